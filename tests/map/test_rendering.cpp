@@ -1,0 +1,253 @@
+// Drawing products and the map layer onto a surface: pixels at the projected positions of
+// known observations, the claim rules, Level 3 cells, coastlines and the colour bar.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "colour_bar.h"
+#include "display_manager.h"
+#include "temp_dir.h"
+#include "tiny_product.h"
+#include "world_map.h"
+
+namespace map = kivo::map;
+namespace model = kivo::model;
+namespace colour = kivo::colour;
+using kivo::test::Stored;
+using kivo::test::TempDir;
+using kivo::test::TinyProduct;
+
+namespace {
+
+constexpr std::int32_t deg(double d) { return static_cast<std::int32_t>(d * 1000000.0); }
+
+// Fonts need a GUI application; one for the whole test program.
+class GuiEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "test_map";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);  // lives until the program ends
+  }
+};
+const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+struct Obs {
+  float lat, lon;
+  unsigned short count;  // 0.01 K
+};
+
+class Rendering : public ::testing::Test {
+ protected:
+  // A Level 1B product: 89 GHz A V/H at the A positions, 89 GHz B V at the B positions.
+  std::string product(const std::vector<Obs>& a, const std::vector<Obs>& b = {}) {
+    TinyProduct p(dir.file("r" + std::to_string(files_++) + ".h5"));
+    p.head("AMSR2-L1B", 0);
+    std::vector<Obs> bb = b.empty() ? a : b;
+    const auto put = [&](const std::vector<Obs>& obs, const char* latName, const char* lonName,
+                         std::vector<const char*> channels) {
+      std::vector<float> lat, lon;
+      std::vector<unsigned short> v;
+      for (const Obs& o : obs) {
+        lat.push_back(o.lat);
+        lon.push_back(o.lon);
+        v.push_back(o.count);
+      }
+      const unsigned long long n = obs.size();
+      p.data(latName, Stored::F32, {1, n}, lat);
+      p.data(lonName, Stored::F32, {1, n}, lon);
+      for (const char* c : channels) p.data(c, Stored::U16, {1, n}, v, 0.01f);
+    };
+    put(a, "Latitude of Observation Point for 89A", "Longitude of Observation Point for 89A",
+        {"Brightness Temperature (89.0GHz-A,V)", "Brightness Temperature (89.0GHz-A,H)"});
+    put(bb, "Latitude of Observation Point for 89B", "Longitude of Observation Point for 89B",
+        {"Brightness Temperature (89.0GHz-B,V)"});
+    return p.close();
+  }
+  int open(model::ComPrdctMngmnt& object, const std::string& path, std::vector<int> channels) {
+    int slot = -1, projection = -1;
+    bool known = false;
+    std::string name;
+    EXPECT_EQ(object.ComOpenPrdctFile(path, slot, name, projection, known), 0);
+    for (int c : channels) EXPECT_EQ(object.ComLoadChnl(slot, c), 0);
+    return slot;
+  }
+  // A two-point table from 0 K (black) to 100 K (full intensity) on every channel.
+  static void ramp(colour::ComClrTblMng& t) {
+    t.ComSetPntNum(2);
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 9; ++k) {
+        t.ComSetCntVal(c, k, k < 8 ? 0.0f : 100.0f);
+        t.ComSetClrPrm(c, k, k < 8 ? 0 : 255);
+      }
+    }
+  }
+  TempDir dir;
+  int files_ = 0;
+};
+
+TEST_F(Rendering, ObservationsAtTheirProjectedPixels) {
+  model::ComPrdctMngmnt object({dir.file(""), nullptr, 0});
+  // Two observations in one pixel (the first in file order wins), one beside them, one with
+  // an invalid code, one outside the view.
+  const int slot = open(object, product({{10.1f, 20.1f, 5000}, {10.2f, 20.2f, 9000}, {-30.0f, -40.0f, 2500},
+                                         {0.0f, 0.0f, 65535}, {0.0f, 170.0f, 7500}}),
+                        {20});
+  colour::ComClrTblMng table;
+  map::ComPrdctDspMngmnt manager;
+  map::ChannelChoice channels;
+  channels.chnl[0] = 20;
+  ASSERT_EQ(manager.ComSetDspPrdct({slot}, channels, &table, {&object, nullptr, nullptr}), 0);
+  ramp(table);
+  colour::Surface surface(200, 100);
+  surface.clear(0);
+  const map::ViewParams view{map::kProjEqr, 0, 0, 1.0, 0};
+  ASSERT_EQ(manager.ComDrawPrdct(surface, view), 0);
+  EXPECT_FALSE(manager.lastGridMode());
+  // (20.1, 10.1) is at x = 40, y = 20 at half a degree per pixel.
+  EXPECT_EQ(surface.pixel(40, 20), colour::rgb(127, 127, 127));
+  EXPECT_EQ(surface.pixel(-80, -60), 0u);  // outside the 200 x 100 area: nothing drawn
+  EXPECT_EQ(surface.pixel(0, 0), 0u);      // the invalid code is not drawn
+  int coloured = 0;
+  for (int x = -99; x < 100; ++x) {
+    for (int y = -49; y < 50; ++y) coloured += surface.pixel(x, y) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(coloured, 1);
+}
+
+TEST_F(Rendering, CompositeChannelsCombine) {
+  model::ComPrdctMngmnt object({dir.file(""), nullptr, 0});
+  // 89 GHz A at (10, 20); 89 GHz B at (10, 30): red and blue from A, green from B.
+  const int slot = open(object, product({{10.0f, 20.0f, 10000}}, {{10.0f, 30.0f, 5000}}), {19, 20, 21});
+  colour::ComClrTblMng table;
+  map::ComPrdctDspMngmnt manager;
+  map::ChannelChoice channels;
+  channels.composite = true;
+  channels.chnl[0] = 19;
+  channels.chnl[1] = 21;
+  channels.chnl[2] = 20;
+  ASSERT_EQ(manager.ComSetDspPrdct({slot}, channels, &table, {&object, &object, &object}), 0);
+  ramp(table);
+  colour::Surface surface(200, 100);
+  surface.clear(0);
+  ASSERT_EQ(manager.ComDrawPrdct(surface, map::ViewParams{}), 0);
+  EXPECT_EQ(surface.pixel(40, 20), colour::rgb(255, 0, 255));
+  EXPECT_EQ(surface.pixel(60, 20), colour::rgb(0, 127, 0));
+}
+
+TEST_F(Rendering, Level3CellsFromMagnificationAboveTwo) {
+  kivo::test::writeBytes(dir.file("geophysical_file"), "Brightness Temperature,0.01,K,EQR,EQR,EQR\n");
+  const float cells[] = {10.125f, 20.125f};
+  kivo::test::writeBytes(dir.file("EQR_25km.dat"), std::string(reinterpret_cast<const char*>(cells), sizeof cells));
+  TinyProduct p(dir.file("l3.h5"));
+  p.attr("ProductName", "AMSR2-L3").attr("GeophysicalName", "Brightness Temperature");
+  p.attr("GranuleID", "GW1AM2_20120703_01D_EQMA_L3SGT36LA2220220").attr("Projection", "EQR");
+  p.data("Brightness Temperature (V)", Stored::U16, {1, 1}, std::vector<unsigned short>{5000}, 0.01f);
+  model::ComPrdctMngmnt object({dir.file(""), nullptr, 0});
+  const int slot = open(object, p.close(), {25});
+  colour::ComClrTblMng table;
+  map::ComPrdctDspMngmnt manager;
+  map::ChannelChoice channels;
+  channels.chnl[0] = 25;
+  ASSERT_EQ(manager.ComSetDspPrdct({slot}, channels, &table, {&object, nullptr, nullptr}), 0);
+  ramp(table);
+  const auto coloured = [&](double s) {
+    colour::Surface surface(400, 400);
+    surface.clear(0);
+    manager.ComDrawPrdct(surface, map::ViewParams{map::kProjEqr, deg(20), deg(10), s, 0});
+    int n = 0;
+    for (int x = -20; x <= 20; ++x) {
+      for (int y = -20; y <= 20; ++y) n += surface.pixel(x, y) != 0 ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(coloured(2.0), 1);  // a single pixel
+  EXPECT_GT(coloured(2.5), 1);  // a cell of 0.25 degrees
+  EXPECT_GE(coloured(8.0), 16);
+}
+
+TEST_F(Rendering, CoastlinesAndTheWrap) {
+  // A little-endian shoreline file: polygon 0 along 10 N from 10 E to 20 E, polygon 1 across
+  // longitude 0 from 359.9 E to 0.1 E (in 0..360 longitudes).
+  std::string bytes;
+  const auto i32 = [&](std::int32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+  const auto polygon = [&](std::int32_t id, std::vector<std::pair<double, double>> pts) {
+    i32(id);
+    i32(static_cast<std::int32_t>(pts.size()));
+    i32(6 << 8);
+    for (int k = 0; k < 5; ++k) i32(0);
+    for (auto [lon, lat] : pts) {
+      i32(deg(lon));
+      i32(deg(lat));
+    }
+  };
+  polygon(0, {{10, 10}, {20, 10}});
+  polygon(1, {{359.9, -20}, {0.1, -20}});
+  kivo::test::writeBytes(dir.file("coast.b"), bytes);
+  map::ComWorldMap world;
+  ASSERT_EQ(world.ComLoadMapFile(1, dir.file("coast.b")), 0);
+  map::MapLayerSettings settings;
+  colour::Surface surface(800, 400);
+  surface.clear(0);
+  // Centred on 180 E: 15 E lies 330 pixels left of the centre.
+  const map::ViewParams view{map::kProjEqr, deg(180), 0, 1.0, 0};
+  ASSERT_EQ(world.ComDrawCoast(1, &surface, view, true, settings), 0);
+  surface.endPainting();
+  EXPECT_EQ(surface.pixel(-330, 20), settings.coastColour);
+  EXPECT_EQ(surface.pixel(0, 0), settings.backgroundColour);
+  // The segment across longitude 0 would run across the whole map; it is not drawn.
+  for (int x = -300; x <= 300; x += 50) EXPECT_EQ(surface.pixel(x, -40), settings.backgroundColour) << x;
+
+  // Under the north polar view a segment from 10 S to 10 N ends on the equator circle.
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_TRUE(map::ComWorldMap::coastSegment(map::ViewParams{map::kProjPolarNorth, 0, 0, 1.0, 0}, deg(30), deg(-10),
+                                             deg(30), deg(10), x1, y1, x2, y2));
+  EXPECT_NEAR(std::hypot(x1, y1), 160.0, 1.5);
+  EXPECT_EQ(map::ComWorldMap::slotFor(map::MapLayerSettings{.mapMode = 1}, 7.99), 1);
+  EXPECT_EQ(map::ComWorldMap::slotFor(map::MapLayerSettings{.mapMode = 1}, 8.0), 2);
+  EXPECT_EQ(map::ComWorldMap::slotFor(map::MapLayerSettings{.mapMode = 0}, 8.0), 1);
+  EXPECT_EQ(world.ComLoadMapFile(3, dir.file("coast.b")), 1);
+}
+
+TEST_F(Rendering, ColourBarLayouts) {
+  colour::ComClrTblMng table;
+  ramp(table);
+  colour::ComDspClrBar bar;
+  EXPECT_EQ(bar.ComSetClrBar({}, nullptr), 1);
+  ASSERT_EQ(bar.ComSetClrBar({}, &table), 0);
+  colour::Surface surface(800, 550);
+  surface.clear(0);
+  ASSERT_EQ(bar.ComDrawClrBar(&surface, -250, 100, false, "caption"), 0);
+  surface.endPainting();
+  // Two points: ticks 440 units apart under a white background.
+  EXPECT_EQ(surface.pixel(-240, 75), colour::rgb(0, 0, 0));
+  EXPECT_EQ(surface.pixel(200, 75), colour::rgb(0, 0, 0));
+  EXPECT_EQ(surface.pixel(-100, 75), colour::rgb(255, 255, 255));
+  EXPECT_EQ(bar.ComDrawClrBar(nullptr, 0, 0, false, ""), 1);
+
+  // Every count value equal: no gradient, but the rest is drawn and nothing fails.
+  colour::ComClrTblMng flat;
+  for (int k = 0; k < 9; ++k) flat.ComSetCntVal(0, k, 5.0f);
+  for (bool vertical : {false, true}) {
+    for (int graph : {colour::kLineGraph, colour::kBarGraph}) {
+      flat.ComSetGrphType(graph);
+      ASSERT_EQ(bar.ComSetClrBar(colour::ColourBarSettings{true, true}, &flat), 0);
+      EXPECT_EQ(bar.ComDrawClrBar(&surface, -250, 100, vertical, "flat"), 0);
+    }
+  }
+  // Not shown when the legend is off.
+  colour::Surface blank(600, 300);
+  blank.clear(0);
+  ASSERT_EQ(bar.ComSetClrBar(colour::ColourBarSettings{false, false}, &table), 0);
+  EXPECT_EQ(bar.ComDrawClrBar(&blank, -250, 100, false, "x"), 0);
+  blank.endPainting();
+  EXPECT_EQ(blank.pixel(-100, 75), 0u);
+}
+
+}  // namespace
