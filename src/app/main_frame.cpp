@@ -38,6 +38,7 @@
 #include "app/settings_dialogs/settings_sheet.h"
 #include "app/table_chooser_bar.h"
 #include "app/tool_icons.h"
+#include "product_model/file_probe.h"
 
 namespace kivo::app {
 namespace {
@@ -66,7 +67,8 @@ CMainFrame::CMainFrame(MainFrameOptions options, QWidget* parent)
   events_ = std::make_unique<QueuedProductEvents>(*this);
   for (auto& object : products_) {
     object = std::make_unique<model::ComPrdctMngmnt>(
-        model::ProductObjectSettings{dataFolder(), events_.get(), options_.meshDelayMs});
+        model::ProductObjectSettings{dataFolder(), events_.get(), options_.meshDelayMs,
+                                     model::probeProgramBesideExecutable()});
   }
   setWindowTitle(QStringLiteral("KIVO-S1Meriview"));
   setWindowIcon(applicationIcon());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "product_io/readers/reader_factory.h"
+#include "product_model/file_probe.h"
 #include "product_model/product_object_internal.h"
 
 // The slot registry: registering and releasing files, their root attributes, and what the
@@ -112,6 +113,12 @@ int ComPrdctMngmnt::ComOpenPrdctFile(const std::string& path, int& slot, std::st
   GridRecord& r = *reuse;
   if (!r.reader) {
     r.format = static_cast<io::FileFormat>(catalogue::ComGetFileFormat(path));
+    if (r.format != catalogue::kFormatNone && !settings_.probeProgram.empty() &&
+        probeProductFile(settings_.probeProgram, path) == kProbeUnsafe) {
+      if (fresh) freeSlot(slot);
+      slot = -1;
+      return -5;
+    }
     r.reader = io::makeReader(r.format, path);
     if (r.format == catalogue::kFormatNone) {
       if (fresh) freeSlot(slot);

@@ -61,6 +61,9 @@ struct ProductObjectSettings {
   std::string dataDirectory;  // folder of the installation's support files, with '/'
   ProductEvents* events = nullptr;
   int meshDelayMs = 2000;  // wait before the gap filling starts
+  // The probe program that reads each new file in a child process before it is opened here
+  // (product_model/file_probe.h); empty: files are opened without that check.
+  std::string probeProgram = {};
 };
 
 class ComPrdctMngmnt {
@@ -71,7 +74,8 @@ class ComPrdctMngmnt {
   ComPrdctMngmnt& operator=(const ComPrdctMngmnt&) = delete;
 
   // Registers a file (or finds the slot already holding it): 0; -1 missing path, -2 not a
-  // product or its attributes unreadable, -3 no reader, -4 every slot in use.
+  // product or its attributes unreadable, -3 no reader, -4 every slot in use, -5 the file
+  // made the probe program crash, exceed its limits or hang, so it is not opened here.
   int ComOpenPrdctFile(const std::string& path, int& slot, std::string& displayName, int& projection,
                        bool& projectionKnown);
   // Removes one user; frees the slot when none remains or `force` is set.

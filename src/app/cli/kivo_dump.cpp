@@ -16,6 +16,7 @@
 #include "product_io/product_time.h"
 #include "product_io/readers/reader_factory.h"
 #include "product_model/catalogue.h"
+#include "product_model/file_probe.h"
 #include "product_model/product_object.h"
 
 namespace {
@@ -309,6 +310,11 @@ int main(int argc, char** argv) {
   }
 
   if (asInt && mode != Mode::Values) return usage();
+  // A file that crashes the HDF libraries in the probe program is not opened here.
+  if (kivo::model::probeProductFile(kivo::app::programFolder() + "kivo-probe", path) == kivo::model::kProbeUnsafe) {
+    std::fprintf(stderr, "kivo-dump: %s cannot be read: it stops the product libraries\n", path.c_str());
+    return libraryError(-5);
+  }
   io::AMSR_data::setDataDirectory(kivo::app::dataFolder());
   if (chnl >= 0 || !gridOut.empty() || withPoints) {
     if (mode != Mode::Attributes || chnl < 0 || gridOut.empty()) return usage();

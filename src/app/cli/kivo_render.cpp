@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   if (static_cast<int>(files.size()) > map::kMaxFiles) return fail("at most 30 files");
 
   const std::string folder = kivo::app::programFolder();
-  model::ComPrdctMngmnt object({folder + "data/", nullptr, 0});
+  model::ComPrdctMngmnt object({folder + "data/", nullptr, 0, folder + "kivo-probe"});
   // The products are read on a second thread while this one starts Qt and reads the
   // settings, the coastline and the fonts: the two share nothing until the join.
   std::vector<int> slots;
