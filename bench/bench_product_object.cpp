@@ -1,6 +1,6 @@
 // The product object on a full-size Level 1B product: registration, loading the 89 GHz A
-// horizontal channel and gap filling, each timed on its own, and the memory one loaded
-// channel holds.
+// horizontal channel and gap filling, each timed on its own, the memory one loaded channel
+// holds, and the probe program's check of a new file.
 //
 //   bench_product_object [PRODUCT.h5] [benchmark flags]
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_main.h"
+#include "product_model/file_probe.h"
 #include "product_model/large_buffer.h"
 #include "product_model/product_object.h"
 
@@ -100,7 +101,29 @@ void BM_FillGaps89AH(benchmark::State& state) {
   state.counters["points"] = points;
 }
 
+// The probe program reading the product in a child process before a registration: the first
+// time (a child is started) and again (the file is remembered).
+void BM_ProbeFirstTime(benchmark::State& state) {
+  const std::string probe = std::string(KIVO_BIN_DIR) + "/kivo-probe";
+  for (auto _ : state) {
+    model::forgetProbedFiles();
+    if (model::probeProductFile(probe, kivo::bench::productPath()) != model::kProbeSafe) {
+      state.SkipWithError("the probe program did not read the sample product");
+      break;
+    }
+  }
+}
+
+void BM_ProbeRemembered(benchmark::State& state) {
+  const std::string probe = std::string(KIVO_BIN_DIR) + "/kivo-probe";
+  model::forgetProbedFiles();
+  model::probeProductFile(probe, kivo::bench::productPath());
+  for (auto _ : state) benchmark::DoNotOptimize(model::probeProductFile(probe, kivo::bench::productPath()));
+}
+
 BENCHMARK(BM_Register)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProbeFirstTime)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ProbeRemembered)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load89AH)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FillGaps89AH)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -38,8 +38,11 @@ if [ ! -f "tests/fuzz/$TARGET.cpp" ]; then
   echo "$0: no fuzz target $TARGET (see --list)" >&2
   exit 2
 fi
-configure || exit 2
-cmake --build "$BUILD" --target "$TARGET" >/dev/null || { echo "$0: the build of $TARGET failed" >&2; exit 2; }
+# KIVO_FUZZ_PREBUILT=1: the targets are built already (several runs at once share the tree).
+if [ -z "${KIVO_FUZZ_PREBUILT:-}" ]; then
+  configure || exit 2
+  cmake --build "$BUILD" --target "$TARGET" >/dev/null || { echo "$0: the build of $TARGET failed" >&2; exit 2; }
+fi
 
 WORK=$BUILD/work/$TARGET
 FINDINGS=$BUILD/findings/$TARGET

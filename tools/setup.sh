@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth python3-pil
   libgdal-dev gdal-bin python3-gdal python3-h5py unzip libtiff-tools
   ffmpeg parallel slurm-wlm munge libdeflate-dev
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev
 )
 SAMPLE_L1B=GW1AM2_201207031905_234A_L1SGBTBR_2220220.h5
 JOBS=$(nproc)
@@ -92,8 +93,18 @@ run_tests() {
     -R "ProductObject|ScanTimeThreads|Projections.ScreenPositionTable|Rendering.GridCopy"
 }
 
+# Every fuzz target for a short, fixed time, two at a time; any finding in our code fails.
+FUZZ_SECONDS=${KIVO_FUZZ_SECONDS:-30}
+run_fuzz() {
+  echo "== fuzz targets (${FUZZ_SECONDS} s each)"
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVO_FUZZ=ON \
+    -DKIVO_TESTS=OFF -DKIVO_BENCHMARKS=OFF -DKIVO_SAMPLES=OFF >/dev/null
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
+  tools/fuzz.sh --list | KIVO_FUZZ_PREBUILT=1 xargs -P "$JOBS" -I{} tools/fuzz.sh {} "$FUZZ_SECONDS"
+}
+
 case "${1:-}" in
   run) install_packages; run_main_job ;;
-  test) install_packages; run_tests ;;
+  test) install_packages; run_tests; run_fuzz ;;
   *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
