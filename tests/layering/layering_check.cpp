@@ -127,7 +127,12 @@ void checkFile(const fs::path& file, const fs::path& root, const std::set<std::s
                                        "/ and " + std::string(kUserInterfaceFolder) + "/ folders"});
 
     if (!rank) continue;
-    const std::string target = topFolder(resolveInclude(name, quoted, file, root), root);
+    // A header of a library lies inside its folder; a bare name such as <map> names no
+    // library folder's header, only a standard one.
+    const fs::path resolved = resolveInclude(name, quoted, file, root);
+    const fs::path underRoot = resolved.lexically_relative(root);
+    if (std::distance(underRoot.begin(), underRoot.end()) < 2) continue;
+    const std::string target = topFolder(resolved, root);
     const std::optional<std::size_t> targetRank = libraryRank(target);
     if (targetRank && *targetRank > *rank)
       violations.push_back({where, library + " includes " + shown + " from " + target + ", a higher library"});
