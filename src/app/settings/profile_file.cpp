@@ -17,7 +17,11 @@ namespace {
 
 // A legitimate settings file has a few dozen lines; the cap keeps the per-line bookkeeping
 // of a hostile file small.
-constexpr std::size_t kMaxLines = 65536;
+constexpr std::size_t kMaxLines = kProfileMaxLines;
+// The longest names setString takes: their lines, "[section]" and "key=" with the longest
+// value in quotes, stay within the line limit, so the reader always sees them.
+constexpr std::size_t kMaxSectionBytes = kProfileMaxLineBytes - 2;
+constexpr std::size_t kMaxKeyBytes = kProfileMaxLineBytes - kProfileMaxValueBytes - 3;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kCrLf = "\r\n";
 
@@ -90,6 +94,14 @@ ParsedLine parseLine(std::string_view content, bool firstLine) {
 }
 
 bool isBlankLine(std::string_view content) { return trim(content).empty(); }
+
+// The text written for a value: in double quotes when the reader would otherwise drop blanks
+// at its ends or a pair of quotes around it.
+std::string storedValue(std::string_view v) {
+  const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+  if (!v.empty() && (isBlank(v.front()) || isBlank(v.back()) || quoted)) return "\"" + std::string(v) + "\"";
+  return std::string(v);
+}
 
 // Quotes around a value are dropped and a value ends at a NUL, as the platform's reader does.
 std::string cleanValue(std::string_view v) {
@@ -216,10 +228,12 @@ std::string ProfileFile::getString(std::string_view section, std::string_view ke
 }
 
 int ProfileFile::setString(std::string_view section, std::string_view key, std::string_view value) {
-  if (!validSection(section) || !validKey(key)) return kProfileBadName;
+  if (!validSection(section) || !validKey(key) || section.size() > kMaxSectionBytes || key.size() > kMaxKeyBytes) {
+    return kProfileBadName;
+  }
   const std::size_t stop = value.find_first_of(std::string_view("\r\n\0", 3));
   if (stop != std::string_view::npos) value = value.substr(0, stop);
-  value = cutUtf8(value, kProfileMaxValueBytes);
+  const std::string stored = storedValue(cutUtf8(value, kProfileMaxValueBytes));
 
   std::size_t header = lines_.size();
   std::size_t sectionEnd = lines_.size();
@@ -232,17 +246,23 @@ int ProfileFile::setString(std::string_view section, std::string_view key, std::
       }
       if (equalsIgnoreCase(p.name, section)) header = i;
     } else if (header < lines_.size() && p.kind == LineKind::kKey && equalsIgnoreCase(p.name, key)) {
-      // Keep the line up to its value (the blanks after '=' only when there was a value).
+      // Keep the line up to its value (the blanks after '=' only when there was a value). A
+      // line whose blanks would push it past the line limit loses them, or the reader would
+      // no longer see the key and the next write would add it a second time.
       Line& line = lines_[i];
       const std::size_t keep = p.valueBegin < p.valueEnd ? p.valueBegin : p.equals + 1;
-      line.content.resize(keep);
-      line.content.append(value);
+      if (keep + stored.size() <= kProfileMaxLineBytes) {
+        line.content.resize(keep);
+        line.content.append(stored);
+      } else {
+        line.content = std::string(p.name) + "=" + stored;
+      }
       line.end = kCrLf;
       return kProfileOk;
     }
   }
 
-  const std::string keyLine = std::string(key) + "=" + std::string(value);
+  const std::string keyLine = std::string(key) + "=" + stored;
   if (header < lines_.size()) {
     // Append after the last non-blank line of the section, so blank separators stay below.
     std::size_t at = header + 1;
@@ -277,6 +297,9 @@ std::string ProfileFile::text() const {
 
 int ProfileFile::save(const std::string& path) const {
   if (path.empty()) return kProfileWriteFailed;
+  std::size_t bytes = 0;
+  for (const Line& l : lines_) bytes += l.content.size() + l.end.size();
+  if (bytes > kProfileMaxFileBytes || lines_.size() > kMaxLines) return kProfileTooLarge;
   std::string target = path;
   struct stat st {};
   bool exists = false;
