@@ -54,35 +54,35 @@ bool validKey(std::string_view s) {
          !hasAny(s, std::string_view("=\r\n\0", 4));
 }
 
-enum class LineKind { kOther, kSection, kKey };
+}  // namespace
 
-struct ParsedLine {
-  LineKind kind = LineKind::kOther;
-  std::string_view name;
-  std::size_t equals = 0;      // offset of '=' (keys)
-  std::size_t valueBegin = 0;  // trimmed value [valueBegin, valueEnd) (keys)
-  std::size_t valueEnd = 0;
-};
-
-ParsedLine parseLine(std::string_view content, bool firstLine) {
-  ParsedLine p;
-  if (content.size() > kProfileMaxLineBytes) return p;
-  std::size_t start = (firstLine && content.starts_with(kBom)) ? kBom.size() : 0;
+// A line longer than the limit is never a section or a key.
+void ProfileFile::parse(std::size_t index) {
+  Line& line = lines_[index];
+  Parsed& p = line.parsed;
+  p = Parsed{};
+  const std::string_view content = line.content;
+  if (content.size() > kProfileMaxLineBytes) return;
+  std::size_t start = (index == 0 && content.starts_with(kBom)) ? kBom.size() : 0;
   while (start < content.size() && isBlank(content[start])) ++start;
   const std::string_view body = trim(content.substr(start));
-  if (body.empty() || body.front() == ';') return p;
+  if (body.empty() || body.front() == ';') return;
   if (body.front() == '[') {
     const std::size_t close = body.rfind(']');
-    if (close == std::string_view::npos) return p;
-    p.kind = LineKind::kSection;
-    p.name = trim(body.substr(1, close - 1));
-    return p;
+    if (close == std::string_view::npos) return;
+    const std::string_view name = trim(body.substr(1, close - 1));
+    p.kind = Kind::kSection;
+    p.nameBegin = static_cast<std::size_t>(name.data() - content.data());
+    p.nameEnd = p.nameBegin + name.size();
+    return;
   }
   const std::size_t eq = content.find('=', start);
-  if (eq == std::string_view::npos) return p;
-  p.name = trim(content.substr(start, eq - start));
-  if (p.name.empty()) return p;
-  p.kind = LineKind::kKey;
+  if (eq == std::string_view::npos) return;
+  const std::string_view name = trim(content.substr(start, eq - start));
+  if (name.empty()) return;
+  p.kind = Kind::kKey;
+  p.nameBegin = static_cast<std::size_t>(name.data() - content.data());
+  p.nameEnd = p.nameBegin + name.size();
   p.equals = eq;
   std::size_t b = eq + 1;
   std::size_t e = content.size();
@@ -90,10 +90,18 @@ ParsedLine parseLine(std::string_view content, bool firstLine) {
   while (e > b && isBlank(content[e - 1])) --e;
   p.valueBegin = b;
   p.valueEnd = e;
-  return p;
 }
 
-bool isBlankLine(std::string_view content) { return trim(content).empty(); }
+std::string_view ProfileFile::nameOf(const Line& line) const {
+  return std::string_view(line.content).substr(line.parsed.nameBegin, line.parsed.nameEnd - line.parsed.nameBegin);
+}
+
+namespace {
+
+// From the end: a key line is seen at once, however many blanks it begins with.
+bool isBlankLine(std::string_view content) {
+  return std::all_of(content.rbegin(), content.rend(), [](char c) { return isBlank(c); });
+}
 
 // The text written for a value: in double quotes when the reader would otherwise drop blanks
 // at its ends or a pair of quotes around it.
@@ -197,13 +205,15 @@ int ProfileFile::load(const std::string& path) {
     }
     const std::size_t nl = bytes.find('\n', pos);
     if (nl == std::string::npos) {
-      lines_.push_back({bytes.substr(pos), ""});
+      lines_.push_back({bytes.substr(pos), "", {}});
+      parse(lines_.size() - 1);
       break;
     }
     std::size_t end = nl;
     const bool crlf = end > pos && bytes[end - 1] == '\r';
     if (crlf) --end;
-    lines_.push_back({bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"});
+    lines_.push_back({bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n", {}});
+    parse(lines_.size() - 1);
     pos = nl + 1;
   }
   return kProfileOk;
@@ -214,14 +224,14 @@ std::string ProfileFile::getString(std::string_view section, std::string_view ke
   if (!validSection(section) || !validKey(key)) return cutDefault(defaultValue);
   bool inSection = false;
   bool seenSection = false;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const ParsedLine p = parseLine(lines_[i].content, i == 0);
-    if (p.kind == LineKind::kSection) {
+  for (const Line& line : lines_) {
+    const Parsed& p = line.parsed;
+    if (p.kind == Kind::kSection) {
       if (inSection) break;  // only the first section of the name counts
-      inSection = !seenSection && equalsIgnoreCase(p.name, section);
+      inSection = !seenSection && equalsIgnoreCase(nameOf(line), section);
       seenSection = seenSection || inSection;
-    } else if (inSection && p.kind == LineKind::kKey && equalsIgnoreCase(p.name, key)) {
-      return cleanValue(std::string_view(lines_[i].content).substr(p.valueBegin, p.valueEnd - p.valueBegin));
+    } else if (inSection && p.kind == Kind::kKey && equalsIgnoreCase(nameOf(line), key)) {
+      return cleanValue(std::string_view(line.content).substr(p.valueBegin, p.valueEnd - p.valueBegin));
     }
   }
   return cutDefault(defaultValue);
@@ -238,14 +248,14 @@ int ProfileFile::setString(std::string_view section, std::string_view key, std::
   std::size_t header = lines_.size();
   std::size_t sectionEnd = lines_.size();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const ParsedLine p = parseLine(lines_[i].content, i == 0);
-    if (p.kind == LineKind::kSection) {
+    const Parsed p = lines_[i].parsed;
+    if (p.kind == Kind::kSection) {
       if (header < lines_.size()) {
         sectionEnd = i;
         break;
       }
-      if (equalsIgnoreCase(p.name, section)) header = i;
-    } else if (header < lines_.size() && p.kind == LineKind::kKey && equalsIgnoreCase(p.name, key)) {
+      if (equalsIgnoreCase(nameOf(lines_[i]), section)) header = i;
+    } else if (header < lines_.size() && p.kind == Kind::kKey && equalsIgnoreCase(nameOf(lines_[i]), key)) {
       // Keep the line up to its value (the blanks after '=' only when there was a value). A
       // line whose blanks would push it past the line limit loses them, or the reader would
       // no longer see the key and the next write would add it a second time.
@@ -255,9 +265,10 @@ int ProfileFile::setString(std::string_view section, std::string_view key, std::
         line.content.resize(keep);
         line.content.append(stored);
       } else {
-        line.content = std::string(p.name) + "=" + stored;
+        line.content = std::string(nameOf(line)) + "=" + stored;
       }
       line.end = kCrLf;
+      parse(i);
       return kProfileOk;
     }
   }
@@ -270,16 +281,19 @@ int ProfileFile::setString(std::string_view section, std::string_view key, std::
       if (!isBlankLine(lines_[i].content)) at = i + 1;
     }
     if (lines_[at - 1].end.empty()) lines_[at - 1].end = kCrLf;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{keyLine, std::string(kCrLf)});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{keyLine, std::string(kCrLf), {}});
+    parse(at);
     return kProfileOk;
   }
 
   if (!lines_.empty()) {
     if (lines_.back().end.empty()) lines_.back().end = kCrLf;
-    if (!isBlankLine(lines_.back().content)) lines_.push_back({"", std::string(kCrLf)});
+    if (!isBlankLine(lines_.back().content)) lines_.push_back({"", std::string(kCrLf), {}});
   }
-  lines_.push_back({"[" + std::string(section) + "]", std::string(kCrLf)});
-  lines_.push_back({keyLine, std::string(kCrLf)});
+  lines_.push_back({"[" + std::string(section) + "]", std::string(kCrLf), {}});
+  parse(lines_.size() - 1);
+  lines_.push_back({keyLine, std::string(kCrLf), {}});
+  parse(lines_.size() - 1);
   return kProfileOk;
 }
 

@@ -68,10 +68,24 @@ class ProfileFile {
   std::string text() const;
 
  private:
+  // What the reader sees on a line, found once when the line is loaded or written: a section
+  // or a key, its name and (keys) its '=' and value as offsets into the line.
+  enum class Kind : unsigned char { kOther, kSection, kKey };
+  struct Parsed {
+    Kind kind = Kind::kOther;
+    std::size_t nameBegin = 0;
+    std::size_t nameEnd = 0;
+    std::size_t equals = 0;
+    std::size_t valueBegin = 0;  // the value without the blanks around it
+    std::size_t valueEnd = 0;
+  };
   struct Line {
     std::string content;  // without its line end
     std::string end;      // "\r\n", "\n" or "" (last line of a file without a final line end)
+    Parsed parsed;
   };
+  void parse(std::size_t index);
+  std::string_view nameOf(const Line& line) const;
   std::vector<Line> lines_;
 };
 
