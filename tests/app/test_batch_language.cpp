@@ -178,6 +178,35 @@ TEST(BatchLanguage, HistoryLinesReadBackToThemselves) {
   }
 }
 
+// An OUTHDF line reads its open options as VIEWHDF does: a product word or projection name
+// that looks like an option is a value, not the area or output path, and its history line
+// reads back to the same request.
+TEST(BatchLanguage, OutHdfTakesWordValuesOfItsOpenOptions) {
+  struct Case {
+    const char* line;
+    const char* productWord;
+    const char* projection;
+  };
+  const Case cases[] = {
+      {"OUTHDF /T /O /L L1B /S 89AH /I f.txt /O x.h5", "/O", ""},
+      {"OUTHDF /T AMSR2 /L L1B /S 89AH /M /R /I f.txt /O x.h5", "AMSR2", "/R"},
+  };
+  for (const Case& c : cases) {
+    app::BtchRequest r;
+    ASSERT_EQ(app::parseCommandLine(c.line, r), 0) << c.line;
+    EXPECT_EQ(r.hdf.open.productWord, c.productWord) << c.line;
+    EXPECT_EQ(r.hdf.open.projectionName, c.projection) << c.line;
+    EXPECT_FALSE(r.hdf.areaGiven) << c.line;
+    EXPECT_EQ(r.hdf.path, "x.h5") << c.line;
+
+    app::channelsToNames(r.hdf.open.channels);
+    app::BtchRequest back;
+    ASSERT_EQ(app::parseCommandLine(app::historyLine(r.hdf), back), 0) << app::historyLine(r.hdf);
+    EXPECT_EQ(back.hdf.open.productWord, c.productWord) << c.line;
+    EXPECT_EQ(back.hdf.path, "x.h5") << c.line;
+  }
+}
+
 TEST(BatchLanguage, RecordsWithoutLevelCodeLeaveNoLine) {
   app::BtchOpnRec open;
   open.productWord = "AMSR2";
