@@ -145,7 +145,7 @@ void setKey(const std::string& path, std::vector<Probe>& probes, const std::stri
   const int loaded = file.load(path);
   if (loaded != kivo::app::kProfileOk && loaded != kivo::app::kProfileNotFound) return;  // never replaced
   const std::string before = readBytes(path);
-  Probe target{section, key};
+  Probe target{section, key, false, {}};
   look(file, target);
   lookAll(file, probes);
 
