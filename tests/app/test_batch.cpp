@@ -11,8 +11,9 @@
 #include <QMdiArea>
 #include <QTimer>
 
-#include <algorithm>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -330,6 +331,36 @@ TEST_F(Batch, AHugeCommandFileRunsInBoundedMemory) {
   EXPECT_EQ(count, 30000);
   EXPECT_EQ(total, 30000);
   EXPECT_EQ(frame->historyBar().lineCount(), app::kHistoryLines);
+}
+
+TEST_F(Batch, FileListsKeepTheirLineRulesAndOnlyFilesAreRead) {
+  const std::string a = product("a.h5");
+  // A line too long for a path is skipped in a VIEWHDF list; in an OUTMOV list it fails the
+  // line, while a path cut short by a CR passes the length check whatever follows the CR.
+  writeBytes(dir.file("long.txt"), std::string(5000, 'x') + "\n" + a + "\r\r\n");
+  writeBytes(dir.file("long_movie.txt"), std::string(261, 'x') + "\r\n");
+  writeBytes(dir.file("cut_movie.txt"), dir.file("none.h5") + "\r" + std::string(5000, 'x') + "\n");
+  // Not files: a folder and a FIFO without a writer (opening it for reading would wait).
+  fs::create_directory(dir.file("folder.txt"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.txt").c_str(), 0600), 0);
+  std::string commands = "VIEWHDF /T AMSR2 /L L1B /S 89AH /I " + dir.file("long.txt") + "\n";
+  for (const char* list : {"folder.txt", "fifo.txt"}) {
+    commands += "VIEWHDF /T AMSR2 /L L1B /S 89AH /I " + dir.file(list) + "\n";
+    commands += "OUTMOV /T AMSR2 /L L1B /F AVI /S 89AH /I " + dir.file(list) + " /O m.avi\n";
+  }
+  commands += "OUTMOV /T AMSR2 /L L1B /F AVI /S 89AH /I " + dir.file("long_movie.txt") + " /O m.avi\n";
+  commands += "OUTMOV /T AMSR2 /L L1B /F AVI /S 89AH /I " + dir.file("cut_movie.txt") + " /O m.avi\n";
+  const std::vector<Line> lines = run(commands);
+
+  const std::vector<int> expected = {0, 1, 1, 1, 1, 1, 1};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].result, expected[i]) << i << ": " << lines[i].text;
+  // Only the over-long movie path says so; the cut one names a file that is not there.
+  const auto shown = messages.entries();
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const auto& m) { return m.code == 23u; }), 1);
+
+  // A command file that is a FIFO is refused at once.
+  EXPECT_EQ(frame->ComRunBtch(dir.file("fifo.txt")), app::kRunUnreadable);
 }
 
 TEST_F(Batch, MoviesOfFileLists) {

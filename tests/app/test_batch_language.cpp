@@ -1,13 +1,23 @@
 // The batch language as text: command lines read into requests, records written back as
-// history lines, and a history line read back giving the same request.
+// history lines, and a history line read back giving the same request; the lines of command
+// files and file lists as they are read from their files.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/batch/batch_language.h"
+#include "app/batch/command_file.h"
+#include "app/batch/file_list_file.h"
+#include "app/batch/line_reader.h"
 #include "product_model/catalogue.h"
+#include "temp_dir.h"
 
 namespace app = kivo::app;
 
@@ -178,6 +188,35 @@ TEST(BatchLanguage, HistoryLinesReadBackToThemselves) {
   }
 }
 
+// An OUTHDF line reads its open options as VIEWHDF does: a product word or projection name
+// that looks like an option is a value, not the area or output path, and its history line
+// reads back to the same request.
+TEST(BatchLanguage, OutHdfTakesWordValuesOfItsOpenOptions) {
+  struct Case {
+    const char* line;
+    const char* productWord;
+    const char* projection;
+  };
+  const Case cases[] = {
+      {"OUTHDF /T /O /L L1B /S 89AH /I f.txt /O x.h5", "/O", ""},
+      {"OUTHDF /T AMSR2 /L L1B /S 89AH /M /R /I f.txt /O x.h5", "AMSR2", "/R"},
+  };
+  for (const Case& c : cases) {
+    app::BtchRequest r;
+    ASSERT_EQ(app::parseCommandLine(c.line, r), 0) << c.line;
+    EXPECT_EQ(r.hdf.open.productWord, c.productWord) << c.line;
+    EXPECT_EQ(r.hdf.open.projectionName, c.projection) << c.line;
+    EXPECT_FALSE(r.hdf.areaGiven) << c.line;
+    EXPECT_EQ(r.hdf.path, "x.h5") << c.line;
+
+    app::channelsToNames(r.hdf.open.channels);
+    app::BtchRequest back;
+    ASSERT_EQ(app::parseCommandLine(app::historyLine(r.hdf), back), 0) << app::historyLine(r.hdf);
+    EXPECT_EQ(back.hdf.open.productWord, c.productWord) << c.line;
+    EXPECT_EQ(back.hdf.path, "x.h5") << c.line;
+  }
+}
+
 TEST(BatchLanguage, RecordsWithoutLevelCodeLeaveNoLine) {
   app::BtchOpnRec open;
   open.productWord = "AMSR2";
@@ -189,6 +228,119 @@ TEST(BatchLanguage, RecordsWithoutLevelCodeLeaveNoLine) {
   open.channels[0] = "no such channel";  // a name without a code is written as an empty code
   EXPECT_EQ(app::historyLine(open), "VIEWHDF /T AMSR2 /L L1B /S   /I x.txt /V ON");
   EXPECT_EQ(app::errorLine("OUTIMG /F PNG"), "ERROR OUTIMG /F PNG");
+}
+
+// --- lines of command files and file lists --------------------------------------------------
+
+struct ReadLine {
+  std::string text;
+  bool tooLong;
+  bool operator==(const ReadLine&) const = default;
+};
+
+std::vector<ReadLine> readAll(app::LineReader& reader) {
+  std::vector<ReadLine> lines;
+  ReadLine line;
+  while (reader.next(line.text, line.tooLong)) lines.push_back(line);
+  return lines;
+}
+
+TEST(BatchFiles, LinesEndAtLfAreCutAtCrAndKeepAtMostTheLimit) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<ReadLine> lines;  // with a limit of 6 bytes
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", {}},
+      {"one line feed", "\n", {{"", false}}},
+      {"LF, CR LF and CR CR LF alike", "a\nb\r\nc\r\r\n", {{"a", false}, {"b", false}, {"c", false}}},
+      {"last line without LF", "a\nlast", {{"a", false}, {"last", false}}},
+      {"empty lines", "\n\r\n\n", {{"", false}, {"", false}, {"", false}}},
+      {"a CR inside ends the line's text", "ab\rcd\n", {{"ab", false}}},
+      {"a line of exactly the limit", "123456\nx", {{"123456", false}, {"x", false}}},
+      {"one byte over", "1234567\nx", {{"123456", true}, {"x", false}}},
+      {"the CR counts toward the limit", "123456\r\n", {{"123456", true}}},
+      {"an early CR, a long rest", "ab\r" + std::string(100, 'z') + "\nx", {{"ab", true}, {"x", false}}},
+      {"no LF at all", std::string(100000, 'z'), {{"zzzzzz", true}}},
+      {"NUL bytes are text", std::string("a\0b\n", 4), {{std::string("a\0b", 3), false}}},
+  };
+  kivo::test::TempDir dir;
+  const std::string path = dir.file("lines.txt");
+  for (const Case& c : cases) {
+    kivo::test::writeBytes(path, c.bytes);
+    // Reads of every size, so that line ends fall on and across their edges.
+    for (std::size_t buffer : {1, 2, 3, 7, 65536}) {
+      app::LineReader reader(6, buffer);
+      ASSERT_TRUE(reader.open(path)) << c.name;
+      EXPECT_EQ(readAll(reader), c.lines) << c.name << ", reads of " << buffer;
+    }
+    app::CommandFile commands(6);
+    ASSERT_TRUE(commands.open(path)) << c.name;
+    EXPECT_EQ(commands.total(), static_cast<long>(c.lines.size())) << c.name;
+    std::vector<ReadLine> lines;
+    ReadLine line;
+    while (commands.next(line.text, line.tooLong)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.name;
+
+    std::vector<app::FileListLine> list;
+    ASSERT_TRUE(app::readFileList(path, 2, list, 6)) << c.name;
+    ASSERT_EQ(list.size(), std::min<std::size_t>(2, c.lines.size())) << c.name;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ((ReadLine{list[i].path, list[i].tooLong}), c.lines[i]) << c.name;
+    }
+  }
+}
+
+TEST(BatchFiles, OnlyRegularFilesAreRead) {
+  kivo::test::TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);  // no writer: an open for reading would wait
+  for (const std::string& path : {dir.file("missing"), dir.file("folder"), dir.file("fifo"), std::string("/dev/zero")}) {
+    app::LineReader reader(10);
+    EXPECT_FALSE(reader.open(path)) << path;
+    std::string line;
+    bool tooLong = false;
+    EXPECT_FALSE(reader.next(line, tooLong)) << path;
+    app::CommandFile commands;
+    EXPECT_FALSE(commands.open(path)) << path;
+    std::vector<app::FileListLine> list(1);
+    EXPECT_FALSE(app::readFileList(path, 120, list)) << path;
+    EXPECT_TRUE(list.empty()) << path;
+  }
+}
+
+// A file list that is no list at all, 128 MB without a line end, is read in a child process
+// whose address space could not hold that line.
+TEST(BatchFiles, AFileWithoutLineEndsIsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  kivo::test::TempDir dir;
+  const std::string path = dir.file("no_list.txt");
+  kivo::test::writeBytes(path, "");
+  std::filesystem::resize_file(path, 128ull << 20);  // sparse: no disk space, no line end
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_AS, &limit);
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (48ull << 20);
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    std::vector<app::FileListLine> list;
+    const bool read = app::readFileList(path, 120, list);
+    ::_exit(read && list.size() == 1 && list[0].tooLong && list[0].path.size() == app::kFileListLineBytes ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the reader ran out of memory";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace

@@ -152,6 +152,72 @@ TEST(ProfileFile, BatchWriteAndNames) {
   EXPECT_EQ(file.text(), before);
 }
 
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(ProfileFile, EveryWriteReadsBackAsWritten) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string value;
+  };
+  const std::string longValue(kProfileMaxValueBytes, 'v');
+  const std::string pad(kProfileMaxLineBytes - 200, ' ');
+  const std::vector<Case> cases = {
+      {"blanks before the key push the replaced line past the line limit", "[A]\n" + pad + "k=1\n[B]\n", longValue},
+      {"blanks around '=' push it past the limit", "[A]\nk" + pad + "=" + pad.substr(0, 100) + "1\n", longValue},
+      {"blanks after '=' push it past the limit", "[A]\nk=" + pad + "1\r\nj=2\r\n", longValue},
+      {"blanks at the value's ends", "[A]\nk=1\n", "  a b\t"},
+      {"only a blank", "[A]\nk=1\n", " "},
+      {"double quotes around the value", "[A]\nk=1\n", "\"q\""},
+      {"single quotes around the value", "[A]\nk=1\n", "'q'"},
+      {"quotes and a blank", "", "' "},
+      {"the longest value with a blank at its end", "[A]\nk=" + pad + "1\n", std::string(258, 'v') + " "},
+  };
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    if (!c.before.empty()) writeBytes(path, c.before);
+    // Two writes: the first replaces (or adds) the key, the second must find it again.
+    for (const std::string& value : {c.value, std::string("second")}) {
+      const std::size_t linesBefore = lineCount(readBytes(path));
+      ASSERT_EQ(writeProfileString("A", "K", value, path), kProfileOk) << c.name;
+      EXPECT_EQ(readProfileString("A", "k", "<default>", path), value) << c.name;
+      EXPECT_EQ(readProfileString("B", "k", "<default>", path), "<default>") << c.name;
+      if (!c.before.empty()) {
+        EXPECT_EQ(lineCount(readBytes(path)), linesBefore) << c.name << ": a key line was added";
+      }
+    }
+  }
+}
+
+TEST(ProfileFile, WriteNeverMakesAFileTheReaderRefuses) {
+  TempDir dir;
+  const std::string path = dir.file("a.ini");
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::string head = "[A]\nk=1\n";
+  const std::vector<Case> cases = {
+      {"a longer value passes the size cap", head + std::string(kProfileMaxFileBytes - head.size(), ';')},
+      {"a new key passes the line cap", head + std::string(kProfileMaxLines - 2, '\n')},
+  };
+  for (const Case& c : cases) {
+    writeBytes(path, c.bytes);
+    ASSERT_EQ(readProfileString("A", "k", "d", path), "1") << c.name;
+    EXPECT_EQ(writeProfileString("A", "j", "22", path), kProfileTooLarge) << c.name;
+    EXPECT_EQ(readBytes(path), c.bytes) << c.name;
+    EXPECT_EQ(readProfileString("A", "k", "d", path), "1") << c.name;
+  }
+
+  // A name whose line could not stay within the line limit is refused.
+  ProfileFile file;
+  EXPECT_EQ(file.setString("A", std::string(kProfileMaxLineBytes - 100, 'k'), "v"), kProfileBadName);
+  EXPECT_EQ(file.setString(std::string(kProfileMaxLineBytes, 's'), "k", "v"), kProfileBadName);
+  EXPECT_EQ(file.text(), "");
+}
+
 TEST(ProfileFile, FailedWriteKeepsTheOldFile) {
   TempDir dir;
   const std::string original = "[A]\nk=old\n";

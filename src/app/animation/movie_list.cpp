@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "app/batch/batch_history.h"
 #include "app/batch/batch_language.h"
+#include "app/batch/file_list_file.h"
 #include "app/main_frame.h"
 #include "app/map_view/map_view.h"
 #include "app/messages.h"
@@ -270,19 +270,16 @@ int MovieFileList::ComBtchMake(const BtchMovRec& request, ComPrdctMpDsp** view) 
   sorting_ = false;
   std::string listPath = request.fileListName;
   if (listPath.empty() || listPath.front() != '/') listPath = frame_.programFolder() + "Batch/" + listPath;
-  std::error_code ec;
-  if (std::filesystem::is_directory(listPath, ec)) return kMovNoList;
-  std::ifstream in(listPath, std::ios::binary);
-  if (!in) return kMovNoList;
+  std::vector<FileListLine> lines;
+  if (!readFileList(listPath, 4 * kMovieListPlaces, lines)) return kMovNoList;
 
   const std::string channel = request.composite == 0 ? channelNameOfCode(request.channels[0]) : std::string();
   const std::string expected = request.productWord + " " + request.levelWord;
-  std::string line;
   // The writer draws at most 10 files; a longer list is refused rather than cut short.
-  for (int n = 0; n < 4 * kMovieListPlaces && std::getline(in, line); ++n) {
-    const std::size_t cr = line.find('\r');
-    if (cr != std::string::npos) line.resize(cr);
+  for (const FileListLine& listed : lines) {
+    const std::string& line = listed.path;
     if (line.empty()) continue;
+    // A line kept only in part is longer than any path (unless a CR cut it short).
     if (line.size() > kMaxPathBytes) {
       ComOutMsgBox().ComDspMsg(kMsgMetadataFailed);
       return kMovNoList;
@@ -322,6 +319,7 @@ int MovieFileList::ComBtchMake(const BtchMovRec& request, ComPrdctMpDsp** view) 
   if (folder.empty() || folder.front() != '/') folder = frame_.programFolder() + folder;
   std::string output = request.path;
   if (output.empty() || output.front() != '/') output = folder + "/" + request.path;
+  std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(output).parent_path(), ec);
   const int made = make(output);
   if (made != 0) return made;

@@ -511,6 +511,8 @@ int parseOutHdf(const std::string& arguments, BtchHdfRec& r) {
       r.path = in.word();
     } else if (o == "/I" || o == "/L" || o == "/C") {
       in.upToSlash();  // values that may hold spaces are not read as words
+    } else if (o == "/T" || o == "/M") {
+      in.word();  // a product word or projection name such as "/O" is a value, not an option
     }
   }
   return given.has("/O") && !r.path.empty() ? kBtchDone : kBtchSyntax;

@@ -6,55 +6,13 @@
 #include <QThread>
 #include <QTimer>
 
-#include <filesystem>
-#include <fstream>
-
 #include "app/batch/batch_language.h"
+#include "app/batch/command_file.h"
 #include "app/main_frame.h"
 #include "app/map_view/map_view.h"
 #include "app/open_panel/file_open_panel.h"
 
 namespace kivo::app {
-namespace {
-
-// Reads a line of at most kMaxCommandLine bytes; the rest of a longer line is skipped and the
-// line marked too long. False at the end of the file.
-bool readLine(std::istream& in, std::string& line, bool& tooLong) {
-  line.clear();
-  tooLong = false;
-  std::streambuf* buffer = in.rdbuf();
-  bool any = false;
-  for (;;) {
-    const int c = buffer->sbumpc();
-    if (c == std::char_traits<char>::eof()) break;
-    any = true;
-    if (c == '\n') return true;
-    if (line.size() < kMaxCommandLine) line.push_back(static_cast<char>(c));
-    else tooLong = true;
-  }
-  return any;
-}
-
-long countLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  long lines = 0;
-  bool open = false;
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    const std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) {
-      if (chunk[i] == '\n') {
-        ++lines;
-        open = false;
-      } else {
-        open = true;
-      }
-    }
-  }
-  return lines + (open ? 1 : 0);
-}
-
-}  // namespace
 
 void ComBatchRunner::waitForEvent() {
   BtchEvt& event = frame_.batchEvent();
@@ -72,11 +30,9 @@ void ComBatchRunner::waitForEvent() {
 }
 
 int ComBatchRunner::ComRunBtch(const std::string& path, const Reporter& report) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return kRunUnreadable;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kRunUnreadable;
-  const long total = countLines(path);
+  CommandFile file;
+  if (!file.open(path)) return kRunUnreadable;
+  const long total = file.total();
 
   productShown_ = false;
   mapView_ = nullptr;
@@ -85,9 +41,7 @@ int ComBatchRunner::ComRunBtch(const std::string& path, const Reporter& report) 
   std::string line;
   bool tooLong = false;
   QElapsedTimer shown;
-  for (long number = 1; readLine(in, line, tooLong); ++number) {
-    const std::size_t cr = line.find('\r');
-    if (cr != std::string::npos) line.resize(cr);
+  for (long number = 1; file.next(line, tooLong); ++number) {
     // The status bar follows at a pace the eye can read.
     if (!shown.isValid() || shown.elapsed() >= 100 || number == total) {
       shown.start();

@@ -20,11 +20,10 @@
 #include <QVBoxLayout>
 
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "app/batch/batch_language.h"
-
+#include "app/batch/file_list_file.h"
 #include "app/main_frame.h"
 #include "app/map_view/map_view.h"
 #include "app/messages.h"
@@ -442,22 +441,18 @@ int ComFlOpnView::ComBtchLoad(const BtchOpnRec& request, ComPrdctMpDsp** view) {
   if (!initialised_) return kBtchNoProduct;
   std::string listPath = request.fileListName;
   if (listPath.empty() || listPath.front() != '/') listPath = frame_.programFolder() + "Batch/" + listPath;
-  std::ifstream in(listPath, std::ios::binary);
-  if (!in || std::filesystem::is_directory(listPath)) return kBtchNoProduct;
+  // The list holds at most 30 files, so a longer file list (or a file that is no list at
+  // all) is not read to its end; a line too long for a path is skipped.
+  constexpr int kMaxListLines = 4 * kMaxFileEntries;
+  std::vector<FileListLine> lines;
+  if (!readFileList(listPath, kMaxListLines, lines)) return kBtchNoProduct;
 
   std::string names[3] = {request.channels[0], request.channels[1], request.channels[2]};
   channelsToNames(names);
 
-  // Each line cut at its first LF, then at its first CR; the list holds at most 30 files, so
-  // a longer file list (or a file that is no list at all) is not read to its end.
   QStringList paths;
-  std::string line;
-  constexpr int kMaxListLines = 4 * kMaxFileEntries;
-  for (int n = 0; n < kMaxListLines && std::getline(in, line); ++n) {
-    if (line.size() > 4096) continue;
-    const std::size_t cr = line.find('\r');
-    if (cr != std::string::npos) line.resize(cr);
-    if (!line.empty()) paths << QString::fromStdString(line);
+  for (const FileListLine& line : lines) {
+    if (!line.tooLong && !line.path.empty()) paths << QString::fromStdString(line.path);
   }
   addFiles(paths);
 

@@ -17,7 +17,11 @@ namespace {
 
 // A legitimate settings file has a few dozen lines; the cap keeps the per-line bookkeeping
 // of a hostile file small.
-constexpr std::size_t kMaxLines = 65536;
+constexpr std::size_t kMaxLines = kProfileMaxLines;
+// The longest names setString takes: their lines, "[section]" and "key=" with the longest
+// value in quotes, stay within the line limit, so the reader always sees them.
+constexpr std::size_t kMaxSectionBytes = kProfileMaxLineBytes - 2;
+constexpr std::size_t kMaxKeyBytes = kProfileMaxLineBytes - kProfileMaxValueBytes - 3;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kCrLf = "\r\n";
 
@@ -50,35 +54,35 @@ bool validKey(std::string_view s) {
          !hasAny(s, std::string_view("=\r\n\0", 4));
 }
 
-enum class LineKind { kOther, kSection, kKey };
+}  // namespace
 
-struct ParsedLine {
-  LineKind kind = LineKind::kOther;
-  std::string_view name;
-  std::size_t equals = 0;      // offset of '=' (keys)
-  std::size_t valueBegin = 0;  // trimmed value [valueBegin, valueEnd) (keys)
-  std::size_t valueEnd = 0;
-};
-
-ParsedLine parseLine(std::string_view content, bool firstLine) {
-  ParsedLine p;
-  if (content.size() > kProfileMaxLineBytes) return p;
-  std::size_t start = (firstLine && content.starts_with(kBom)) ? kBom.size() : 0;
+// A line longer than the limit is never a section or a key.
+void ProfileFile::parse(std::size_t index) {
+  Line& line = lines_[index];
+  Parsed& p = line.parsed;
+  p = Parsed{};
+  const std::string_view content = line.content;
+  if (content.size() > kProfileMaxLineBytes) return;
+  std::size_t start = (index == 0 && content.starts_with(kBom)) ? kBom.size() : 0;
   while (start < content.size() && isBlank(content[start])) ++start;
   const std::string_view body = trim(content.substr(start));
-  if (body.empty() || body.front() == ';') return p;
+  if (body.empty() || body.front() == ';') return;
   if (body.front() == '[') {
     const std::size_t close = body.rfind(']');
-    if (close == std::string_view::npos) return p;
-    p.kind = LineKind::kSection;
-    p.name = trim(body.substr(1, close - 1));
-    return p;
+    if (close == std::string_view::npos) return;
+    const std::string_view name = trim(body.substr(1, close - 1));
+    p.kind = Kind::kSection;
+    p.nameBegin = static_cast<std::size_t>(name.data() - content.data());
+    p.nameEnd = p.nameBegin + name.size();
+    return;
   }
   const std::size_t eq = content.find('=', start);
-  if (eq == std::string_view::npos) return p;
-  p.name = trim(content.substr(start, eq - start));
-  if (p.name.empty()) return p;
-  p.kind = LineKind::kKey;
+  if (eq == std::string_view::npos) return;
+  const std::string_view name = trim(content.substr(start, eq - start));
+  if (name.empty()) return;
+  p.kind = Kind::kKey;
+  p.nameBegin = static_cast<std::size_t>(name.data() - content.data());
+  p.nameEnd = p.nameBegin + name.size();
   p.equals = eq;
   std::size_t b = eq + 1;
   std::size_t e = content.size();
@@ -86,10 +90,26 @@ ParsedLine parseLine(std::string_view content, bool firstLine) {
   while (e > b && isBlank(content[e - 1])) --e;
   p.valueBegin = b;
   p.valueEnd = e;
-  return p;
 }
 
-bool isBlankLine(std::string_view content) { return trim(content).empty(); }
+std::string_view ProfileFile::nameOf(const Line& line) const {
+  return std::string_view(line.content).substr(line.parsed.nameBegin, line.parsed.nameEnd - line.parsed.nameBegin);
+}
+
+namespace {
+
+// From the end: a key line is seen at once, however many blanks it begins with.
+bool isBlankLine(std::string_view content) {
+  return std::all_of(content.rbegin(), content.rend(), [](char c) { return isBlank(c); });
+}
+
+// The text written for a value: in double quotes when the reader would otherwise drop blanks
+// at its ends or a pair of quotes around it.
+std::string storedValue(std::string_view v) {
+  const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+  if (!v.empty() && (isBlank(v.front()) || isBlank(v.back()) || quoted)) return "\"" + std::string(v) + "\"";
+  return std::string(v);
+}
 
 // Quotes around a value are dropped and a value ends at a NUL, as the platform's reader does.
 std::string cleanValue(std::string_view v) {
@@ -185,13 +205,15 @@ int ProfileFile::load(const std::string& path) {
     }
     const std::size_t nl = bytes.find('\n', pos);
     if (nl == std::string::npos) {
-      lines_.push_back({bytes.substr(pos), ""});
+      lines_.push_back({bytes.substr(pos), "", {}});
+      parse(lines_.size() - 1);
       break;
     }
     std::size_t end = nl;
     const bool crlf = end > pos && bytes[end - 1] == '\r';
     if (crlf) --end;
-    lines_.push_back({bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"});
+    lines_.push_back({bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n", {}});
+    parse(lines_.size() - 1);
     pos = nl + 1;
   }
   return kProfileOk;
@@ -202,47 +224,56 @@ std::string ProfileFile::getString(std::string_view section, std::string_view ke
   if (!validSection(section) || !validKey(key)) return cutDefault(defaultValue);
   bool inSection = false;
   bool seenSection = false;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const ParsedLine p = parseLine(lines_[i].content, i == 0);
-    if (p.kind == LineKind::kSection) {
+  for (const Line& line : lines_) {
+    const Parsed& p = line.parsed;
+    if (p.kind == Kind::kSection) {
       if (inSection) break;  // only the first section of the name counts
-      inSection = !seenSection && equalsIgnoreCase(p.name, section);
+      inSection = !seenSection && equalsIgnoreCase(nameOf(line), section);
       seenSection = seenSection || inSection;
-    } else if (inSection && p.kind == LineKind::kKey && equalsIgnoreCase(p.name, key)) {
-      return cleanValue(std::string_view(lines_[i].content).substr(p.valueBegin, p.valueEnd - p.valueBegin));
+    } else if (inSection && p.kind == Kind::kKey && equalsIgnoreCase(nameOf(line), key)) {
+      return cleanValue(std::string_view(line.content).substr(p.valueBegin, p.valueEnd - p.valueBegin));
     }
   }
   return cutDefault(defaultValue);
 }
 
 int ProfileFile::setString(std::string_view section, std::string_view key, std::string_view value) {
-  if (!validSection(section) || !validKey(key)) return kProfileBadName;
+  if (!validSection(section) || !validKey(key) || section.size() > kMaxSectionBytes || key.size() > kMaxKeyBytes) {
+    return kProfileBadName;
+  }
   const std::size_t stop = value.find_first_of(std::string_view("\r\n\0", 3));
   if (stop != std::string_view::npos) value = value.substr(0, stop);
-  value = cutUtf8(value, kProfileMaxValueBytes);
+  const std::string stored = storedValue(cutUtf8(value, kProfileMaxValueBytes));
 
   std::size_t header = lines_.size();
   std::size_t sectionEnd = lines_.size();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const ParsedLine p = parseLine(lines_[i].content, i == 0);
-    if (p.kind == LineKind::kSection) {
+    const Parsed p = lines_[i].parsed;
+    if (p.kind == Kind::kSection) {
       if (header < lines_.size()) {
         sectionEnd = i;
         break;
       }
-      if (equalsIgnoreCase(p.name, section)) header = i;
-    } else if (header < lines_.size() && p.kind == LineKind::kKey && equalsIgnoreCase(p.name, key)) {
-      // Keep the line up to its value (the blanks after '=' only when there was a value).
+      if (equalsIgnoreCase(nameOf(lines_[i]), section)) header = i;
+    } else if (header < lines_.size() && p.kind == Kind::kKey && equalsIgnoreCase(nameOf(lines_[i]), key)) {
+      // Keep the line up to its value (the blanks after '=' only when there was a value). A
+      // line whose blanks would push it past the line limit loses them, or the reader would
+      // no longer see the key and the next write would add it a second time.
       Line& line = lines_[i];
       const std::size_t keep = p.valueBegin < p.valueEnd ? p.valueBegin : p.equals + 1;
-      line.content.resize(keep);
-      line.content.append(value);
+      if (keep + stored.size() <= kProfileMaxLineBytes) {
+        line.content.resize(keep);
+        line.content.append(stored);
+      } else {
+        line.content = std::string(nameOf(line)) + "=" + stored;
+      }
       line.end = kCrLf;
+      parse(i);
       return kProfileOk;
     }
   }
 
-  const std::string keyLine = std::string(key) + "=" + std::string(value);
+  const std::string keyLine = std::string(key) + "=" + stored;
   if (header < lines_.size()) {
     // Append after the last non-blank line of the section, so blank separators stay below.
     std::size_t at = header + 1;
@@ -250,16 +281,19 @@ int ProfileFile::setString(std::string_view section, std::string_view key, std::
       if (!isBlankLine(lines_[i].content)) at = i + 1;
     }
     if (lines_[at - 1].end.empty()) lines_[at - 1].end = kCrLf;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{keyLine, std::string(kCrLf)});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{keyLine, std::string(kCrLf), {}});
+    parse(at);
     return kProfileOk;
   }
 
   if (!lines_.empty()) {
     if (lines_.back().end.empty()) lines_.back().end = kCrLf;
-    if (!isBlankLine(lines_.back().content)) lines_.push_back({"", std::string(kCrLf)});
+    if (!isBlankLine(lines_.back().content)) lines_.push_back({"", std::string(kCrLf), {}});
   }
-  lines_.push_back({"[" + std::string(section) + "]", std::string(kCrLf)});
-  lines_.push_back({keyLine, std::string(kCrLf)});
+  lines_.push_back({"[" + std::string(section) + "]", std::string(kCrLf), {}});
+  parse(lines_.size() - 1);
+  lines_.push_back({keyLine, std::string(kCrLf), {}});
+  parse(lines_.size() - 1);
   return kProfileOk;
 }
 
@@ -277,6 +311,9 @@ std::string ProfileFile::text() const {
 
 int ProfileFile::save(const std::string& path) const {
   if (path.empty()) return kProfileWriteFailed;
+  std::size_t bytes = 0;
+  for (const Line& l : lines_) bytes += l.content.size() + l.end.size();
+  if (bytes > kProfileMaxFileBytes || lines_.size() > kMaxLines) return kProfileTooLarge;
   std::string target = path;
   struct stat st {};
   bool exists = false;
