@@ -4,32 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "counted_allocations.h"
 #include "map/coastline_store.h"
 #include "temp_dir.h"
-
-namespace {
-
-// Bytes requested from operator new while `counting` is set, to see what a load allocates.
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> requested{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (counting.load(std::memory_order_relaxed)) requested.fetch_add(n, std::memory_order_relaxed);
-  if (void* p = std::malloc(n > 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -278,12 +260,13 @@ TEST(CoastlineStore, LargeIdsCostNoMoreThanTheFile) {
     const std::string bytes = file(c.records, c.layout);
     kivo::test::writeBytes(path, bytes);
     CoastlineStore store;
-    requested = 0;
-    counting = true;
-    const int rc = store.loadMapFile(1, path);
-    counting = false;
-    ASSERT_EQ(rc, kMapLoadOk);
-    EXPECT_LT(requested.load(), 4096 + 4 * bytes.size());
+    std::size_t allocated = 0;
+    {
+      const kivo::test::CountedAllocations counted;
+      ASSERT_EQ(store.loadMapFile(1, path), kMapLoadOk);
+      allocated = counted.bytes();
+    }
+    EXPECT_LT(allocated, 4096 + 4 * bytes.size());
     EXPECT_EQ(store.polygonCount(1), kivo::map::kMaxPolygonId + 1);
     for (const Record& r : c.records) {
       ASSERT_EQ(store.pointCount(1, r.id), static_cast<std::int32_t>(r.points.size())) << r.id;
