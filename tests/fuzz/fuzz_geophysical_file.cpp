@@ -19,7 +19,7 @@
 #include "product_io/amsr2_io.h"
 #include "product_io/grid_position_files.h"
 #include "product_io/io_write.h"
-#include "table_file_checks.h"
+#include "scratch_folder.h"
 
 namespace io = kivo::io;
 

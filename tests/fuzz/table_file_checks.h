@@ -3,8 +3,6 @@
 // Shared by the colour table and look-up table fuzz targets: values mapped through a loaded
 // table, the editor's interpolation on a copy, and a written table that reads back the same.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "colour/colour_table.h"
+#include "scratch_folder.h"
 
 namespace kivo::fuzz {
 
@@ -52,34 +51,6 @@ inline void mapValues(const colour::ComClrTblMng& table) {
     colour::ComClrTblMng copy = table;
     colour::interpolateTable(copy, choice, choice % 2 == 0, choice >= 2);
   }
-}
-
-// A folder of its own for written tables, on a memory file system where there is one; it is
-// removed when the program ends.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::filesystem::path base = "/dev/shm";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path(ec);
-    path_ = (base / ("kivo-fuzz-tables-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(path_, ec);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline const std::string& scratchFolder() {
-  static const ScratchFolder folder;
-  return folder.path();
 }
 
 inline std::string fileText(const std::string& path) {
