@@ -133,7 +133,7 @@ TEST(Projections, AnyPositionInAnyView) {
               ASSERT_TRUE(rc == kProjOk || rc == kProjHidden) << projection << " " << lon << " " << lat;
             }
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            ComWorldMap::coastSegment(view, lon, lat, -lon / 2, -lat / 2, x1, y1, x2, y2);
+            ComWorldMap::coastSegment(view, lon, lat, -(lon / 2), -(lat / 2), x1, y1, x2, y2);
             GeoPoint p{lon, lat};
             EXPECT_EQ(prj.ComPrjPolarBoth(&p, view.stdLon, true, lat < 0 ? 0 : 1), kProjOk);
             p = {lon, lat};
