@@ -199,7 +199,9 @@ int readColourTableFile(const std::string& path, ComClrTblMng& table, TableFileE
       table.ComSetClrPrm(1, k, lowByte(g));
       table.ComSetClrPrm(2, k, lowByte(b));
     }
-    ++point;
+    // From the ninth point line on nothing is written whatever the step, so the count stops
+    // there and no file is long enough to overflow it.
+    if (point < kCapacity) ++point;
   }
   return kFileOk;
 }

@@ -131,31 +131,51 @@ bool countRecords(const FileBytes& file, FileCount& count) {
   return count.records > 0;
 }
 
+constexpr std::int32_t kPoleLatitude = 90'000'000;
+
 // Takes the points of the counted records, a polygon cut off by the end of the file with the
-// points it holds.
-void readRecords(const FileBytes& file, const FileCount& count, std::vector<std::int32_t>& counts,
-                 std::vector<std::uint32_t>& offsets, std::vector<CoastPoint>& points) {
+// points it holds, into one entry per record in file order.
+void readRecords(const FileBytes& file, const FileCount& count, std::vector<CoastPolygon>& polygons,
+                 std::vector<CoastPoint>& points) {
   const Layout& layout = count.layout;
   std::uint64_t pos = 0;
   std::size_t used = 0;
+  std::size_t records = 0;
   for (std::uint64_t r = 0; r < count.records; ++r) {
     if (file.size - pos < layout.headerBytes) break;
     const Header h = decodeHeader(file.data.get() + pos, layout);
     pos += layout.headerBytes;
     if (h.id < 0 || h.id > count.maxId || h.n < 0) break;
-    const auto id = static_cast<std::size_t>(h.id);
-    offsets[id] = static_cast<std::uint32_t>(used);
     const std::size_t wanted = std::min(static_cast<std::size_t>(h.n), points.size() - used);
     const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, (file.size - pos) / kPointBytes));
+    polygons[records++] = CoastPolygon{h.id, static_cast<std::int32_t>(held), static_cast<std::uint32_t>(used)};
     const unsigned char* p = file.data.get() + pos;
     for (std::size_t k = 0; k < held; ++k, p += kPointBytes) {
-      points[used++] = CoastPoint{decode(p, layout.bigEndian), decode(p + 4, layout.bigEndian)};
+      const std::int32_t lat = std::clamp(decode(p + 4, layout.bigEndian), -kPoleLatitude, kPoleLatitude);
+      points[used++] = CoastPoint{decode(p, layout.bigEndian), lat};
     }
-    counts[id] = static_cast<std::int32_t>(held);
     pos += held * kPointBytes;
     if (held < static_cast<std::size_t>(h.n)) break;
   }
+  polygons.resize(records);
   points.resize(used);
+}
+
+// Orders the entries by id and keeps, for an id that several records carry, the last of them.
+// Files list their polygons by ascending id, so the sort is rarely needed.
+bool orderById(std::vector<CoastPolygon>& polygons) {
+  const auto byId = [](const CoastPolygon& a, const CoastPolygon& b) { return a.id < b.id; };
+  if (!std::is_sorted(polygons.begin(), polygons.end(), byId) &&
+      !tryAllocate([&] { std::stable_sort(polygons.begin(), polygons.end(), byId); })) {
+    return false;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < polygons.size(); ++i) {
+    if (i + 1 < polygons.size() && polygons[i + 1].id == polygons[i].id) continue;
+    polygons[kept++] = polygons[i];
+  }
+  polygons.resize(kept);
+  return true;
 }
 
 }  // namespace
@@ -172,15 +192,14 @@ int CoastlineStore::loadMapFile(int s, const std::string& path) {
   if (!countRecords(file, count)) return kMapLoadFailed;
 
   CoastlineSlot loaded;
-  const auto polygons = static_cast<std::size_t>(count.maxId) + 1;
   if (!tryAllocate([&] {
-        loaded.counts_.assign(polygons, 0);
-        loaded.offsets_.assign(polygons, 0);
+        loaded.polygons_.resize(static_cast<std::size_t>(count.records));
         loaded.points_.resize(static_cast<std::size_t>(count.totalPoints));
       })) {
     return kMapLoadFailed;
   }
-  readRecords(file, count, loaded.counts_, loaded.offsets_, loaded.points_);
+  readRecords(file, count, loaded.polygons_, loaded.points_);
+  if (!orderById(loaded.polygons_)) return kMapLoadFailed;
   target = std::move(loaded);
   return kMapLoadOk;
 }
@@ -188,6 +207,12 @@ int CoastlineStore::loadMapFile(int s, const std::string& path) {
 void CoastlineStore::freeMapFile(int s) {
   if (s < 1 || s > kSlotCount) return;
   slots_[s - 1] = CoastlineSlot{};
+}
+
+const CoastPolygon* CoastlineSlot::find(int id) const {
+  const auto it = std::lower_bound(polygons_.begin(), polygons_.end(), id,
+                                   [](const CoastPolygon& p, int wanted) { return p.id < wanted; });
+  return it != polygons_.end() && it->id == id ? &*it : nullptr;
 }
 
 const CoastlineSlot& CoastlineStore::slot(int s) const {

@@ -11,7 +11,8 @@
 //  - GSHHG 2.x files (format version 7 and above), big-endian, whose headers are 44 bytes
 //    (the above plus area_full, container, ancestor).
 // Each header is followed by n (longitude, latitude) int32 pairs in microdegrees. Only the
-// id and n of a header are used; the points are kept exactly as stored.
+// id and n of a header are used; the points are kept as stored, except that a latitude
+// beyond +-90 degrees, which no shoreline has, is clipped to the pole it points at.
 //
 // The format version of the first header decides the byte order and header size for the
 // whole file; later headers are read the same way whatever their version byte says.
@@ -20,7 +21,9 @@
 // file or is larger than kMaxMapFileBytes. A file cut off inside a polygon's points keeps
 // every point it holds, that polygon's too; bytes after the last complete record that do not
 // make a whole header are ignored. Nothing is allocated before the whole file has been
-// checked, and no more points than the file can hold.
+// checked, and no more points and polygon entries than the file can hold: a slot keeps one
+// entry per record, not a table over every id up to the highest, so a short file with a
+// large id costs no more than any other short file.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,34 +42,47 @@ struct CoastPoint {
 inline constexpr int kMapLoadOk = 0;
 inline constexpr int kMapLoadFailed = 1;  // slot number other than 1 or 2, unreadable or refused file
 
-// The highest polygon id accepted; the per-polygon arrays are sized by the highest id.
+// The highest polygon id accepted.
 inline constexpr std::int32_t kMaxPolygonId = 9'999'999;
 // The largest file accepted (the full-resolution GSHHG set is about 150 MB).
 inline constexpr std::uint64_t kMaxMapFileBytes = std::uint64_t{1} << 30;
 
-// The polygons of one slot, indexed by polygon id. Ids that the file does not carry have no
+// One polygon of a slot: its id and where its points lie among the slot's points.
+struct CoastPolygon {
+  std::int32_t id = 0;
+  std::int32_t count = 0;    // number of points
+  std::uint32_t offset = 0;  // index of its first point in CoastlineSlot::allPoints()
+};
+
+// The polygons of one slot, found by polygon id. Ids that the file does not carry have no
 // points. When a file repeats an id, the last record with that id is the one kept.
 class CoastlineSlot {
  public:
-  int polygonCount() const { return static_cast<int>(counts_.size()); }
-  // Number of points of polygon `id`; 0 for ids outside 0 .. polygonCount() - 1.
+  // The highest polygon id + 1 (0 for an empty slot).
+  int polygonCount() const { return polygons_.empty() ? 0 : polygons_.back().id + 1; }
+  // Number of points of polygon `id`; 0 for ids the slot does not hold.
   std::int32_t pointCount(int id) const {
-    return id >= 0 && id < polygonCount() ? counts_[static_cast<std::size_t>(id)] : 0;
+    const CoastPolygon* p = find(id);
+    return p != nullptr ? p->count : 0;
   }
   // The points of polygon `id` (pointCount(id) of them); nullptr when it has none.
   const CoastPoint* points(int id) const {
-    return pointCount(id) > 0 ? points_.data() + offsets_[static_cast<std::size_t>(id)] : nullptr;
+    const CoastPolygon* p = find(id);
+    return p != nullptr ? points(*p) : nullptr;
   }
+  const CoastPoint* points(const CoastPolygon& p) const { return p.count > 0 ? points_.data() + p.offset : nullptr; }
+  // The polygons in ascending id order, each id once: the order in which they are drawn.
+  const std::vector<CoastPolygon>& polygons() const { return polygons_; }
   // All points in file order.
   const std::vector<CoastPoint>& allPoints() const { return points_; }
   std::size_t totalPoints() const { return points_.size(); }
-  bool empty() const { return counts_.empty(); }
+  bool empty() const { return polygons_.empty(); }
 
  private:
   friend class CoastlineStore;
-  std::vector<std::int32_t> counts_;   // points of each polygon id
-  std::vector<std::uint32_t> offsets_;  // start of each polygon id in points_
-  std::vector<CoastPoint> points_;     // all polygons concatenated in file order
+  const CoastPolygon* find(int id) const;
+  std::vector<CoastPolygon> polygons_;  // ascending ids, no id twice
+  std::vector<CoastPoint> points_;      // all polygons concatenated in file order
 };
 
 class CoastlineStore {

@@ -62,12 +62,14 @@ int ComOtptObsImg::ComPrjPolarBoth(GeoPoint* p, int stdLon, bool force, int hemi
       return kProjHidden;
     }
   }
+  // A latitude just beyond the pole projects far outside the disc, up to the largest offset;
+  // the shift to the disc's centre saturates there instead of overflowing.
   if (south) {
     ComPrjPolarS(p, 1.0, true, stdLon);
-    p->x += 200;
+    p->x = truncInt(p->x + 200.0);
   } else {
     ComPrjPolarN(p, 1.0, true, stdLon);
-    p->x -= 200;
+    p->x = truncInt(p->x - 200.0);
   }
   return kProjOk;
 }
@@ -235,9 +237,10 @@ GeoPoint centreNone(const ViewParams&, std::int32_t, std::int32_t) { return {0, 
 
 void outlineEqr(QPainter& p, const ViewParams& v) {
   const double K = unitsPerPixel(v.s);
-  const int cyPx = truncInt(-v.cy / K);
+  const int cyPx = truncInt(-static_cast<double>(v.cy) / K);
   const int lat = truncInt(90000000.0 / K);
-  p.drawRect(QRect(QPoint(truncInt(-180000000.0 / K), cyPx - lat), QPoint(truncInt(180000000.0 / K), cyPx + lat)));
+  p.drawRect(QRect(QPoint(truncInt(-180000000.0 / K), truncInt(static_cast<double>(cyPx) - lat)),
+                   QPoint(truncInt(180000000.0 / K), truncInt(static_cast<double>(cyPx) + lat))));
 }
 
 void outlineMercator(QPainter& p, const ViewParams& v) {
@@ -252,7 +255,7 @@ void outlineMercator(QPainter& p, const ViewParams& v) {
 void outlinePolar(QPainter& p, const ViewParams& v) {
   const double K = unitsPerPixel(v.s);
   const double r = kPlaneScale * v.s;
-  p.drawEllipse(QPointF(-v.cx / K, -v.cy / K), r, r);
+  p.drawEllipse(QPointF(-static_cast<double>(v.cx) / K, -static_cast<double>(v.cy) / K), r, r);
 }
 
 void outlineBoth(QPainter& p, const ViewParams&) {
@@ -323,7 +326,7 @@ ViewParams viewCentredOn(int projection, double lonDegrees, double latDegrees, d
   v.projection = projectionInfo(projection).code;
   v.s = s;
   v.stdLon = stdLon;
-  const auto micro = [](double d) { return static_cast<std::int32_t>(std::lround(d * 1e6)); };
+  const auto micro = [](double d) { return truncInt(std::round(d * 1e6)); };
   const GeoPoint c = projectionInfo(projection).centreOn(v, micro(lonDegrees), micro(latDegrees));
   v.cx = c.x;
   v.cy = c.y;

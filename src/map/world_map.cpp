@@ -99,9 +99,9 @@ int ComWorldMap::ComDrawCoast(int slot, draw::Surface* surface, const ViewParams
     p.setPen(penOf(settings.coastColour, settings.coastPenWidth * 2));
     p.setBrush(Qt::NoBrush);
     LineBatch batch(p, surface->width() / 2, surface->height() / 2);
-    for (int id = 0; id < coast.polygonCount(); ++id) {
-      const int n = coast.pointCount(id);
-      const CoastPoint* pts = coast.points(id);
+    for (const CoastPolygon& polygon : coast.polygons()) {
+      const int n = polygon.count;
+      const CoastPoint* pts = coast.points(polygon);
       if (n < 2 || pts == nullptr) continue;
       for (int k = 0; k + 1 < n; ++k) {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -60,8 +60,7 @@ int findGeophysicalMapping(const std::string& geophysicalName, GeophysicalMappin
   std::ifstream in(mappingFilePath(), std::ios::binary);
   if (!in) return kErrMappingFile;
   std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > detail::kMaxLineLength) line.resize(detail::kMaxLineLength);
+  while (detail::readLine(in, line, detail::kMaxLineLength)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> fields;

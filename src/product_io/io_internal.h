@@ -4,6 +4,7 @@
 
 #include <hdf5.h>
 
+#include <istream>
 #include <string>
 
 #include "product_io/amsr2_io.h"
@@ -43,5 +44,21 @@ int selectRows(hid_t file, int begin, int end, hsize_t rows, bool applyOverlap, 
 
 // Argument checks common to the typed reads.
 int checkReadArguments(ProductHandle handle, int begin, int end, AccessLabel label);
+
+// Reads the next line of a text file without its "\n", keeping at most `limit` characters of
+// it and skipping the rest, so that a file without line ends costs no more than one line;
+// false at the end of the file.
+inline bool readLine(std::istream& in, std::string& line, std::size_t limit) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return false;
+  bool any = false;
+  for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < limit) line.push_back(static_cast<char>(c));
+  }
+  return any;
+}
 
 }  // namespace kivo::io::detail

@@ -555,12 +555,13 @@ int setDimSize(ProductHandle handle, AccessLabel label, const DimSize& in) {
   float scale = row->scaleFactor;
   std::string unit = row->unit != nullptr ? row->unit : "";
   if (isGeophysicalLabel(label)) {
-    // The quantity's own factor and unit; a quantity the mapping file does not list keeps
-    // the label's.
+    // The quantity's own factor and unit; a quantity the mapping file does not list, or
+    // lists with a factor that is no finite non-zero float32, keeps the label's.
     std::string quantity;
     GeophysicalMapping mapping;
     if (detail::readRootAttribute(fileId(handle), "GeophysicalName", quantity, kErrGeophysicalName) >= 0 &&
-        findGeophysicalMapping(quantity, mapping) >= 0 && std::isfinite(mapping.scale) && mapping.scale != 0.0) {
+        findGeophysicalMapping(quantity, mapping) >= 0 && std::isfinite(mapping.scale) &&
+        std::fabs(mapping.scale) <= std::numeric_limits<float>::max() && static_cast<float>(mapping.scale) != 0.0f) {
       scale = static_cast<float>(mapping.scale);
       unit = mapping.unit;
     }

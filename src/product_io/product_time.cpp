@@ -18,6 +18,16 @@ namespace {
 constexpr long long kDay1993 = 727564;  // day number of 1993-01-01, with 0001-01-01 = 1
 constexpr double kLeapEpsilon = 2.220446049250313e-16;
 constexpr std::size_t kMaxLineLength = 255;
+// Largest product-scale count converted: about 31 million years, far beyond any calendar
+// year a record holds, and small enough that whole seconds convert to integers exactly.
+constexpr double kMaxCount = 1e15;
+// TAI - UTC is a count of leap seconds (10 s in 1972, 37 s since 2017, growing by a second
+// or two a year at most): an offset of a day or more is not one, and would shift every time
+// by days. Bounding it also keeps the shifted counts convertible to integers.
+constexpr double kMaxLeapOffset = 86400.0;
+// A start count names a month of the years 1..9999 the table accepts, all within about 2.6e11
+// seconds of 1993; a count beyond 1e12 seconds cannot.
+constexpr double kMaxStartCount = 1e12;
 
 bool isLeapYear(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -56,12 +66,11 @@ int loadLeapTable(const std::string& path, std::vector<LeapEntry>& table) {
   if (!in) return kErrLeapFile;
   std::string line;
   bool header = true;
-  while (std::getline(in, line)) {
+  while (detail::readLine(in, line, kMaxLineLength)) {
     if (header) {
       header = false;
       continue;
     }
-    if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
     std::istringstream fields(line);
     std::string tokens[6];
     int n = 0;
@@ -69,10 +78,13 @@ int loadLeapTable(const std::string& path, std::vector<LeapEntry>& table) {
     LeapEntry e;
     long year = 0;
     long month = 0;
-    // Lines that do not hold six numbers (blank lines, notes) are skipped.
+    // Lines that do not hold six numbers (blank lines, notes) are skipped, and so are lines
+    // whose numbers cannot be a leap-second entry. The two unused numbers only need to be
+    // finite.
     if (n < 6 || !parseLong(tokens[0], year) || !parseLong(tokens[1], month) || !parseDouble(tokens[2], e.offset) ||
         !parseDouble(tokens[3], e.aux1) || !parseDouble(tokens[4], e.aux2) || !parseDouble(tokens[5], e.startCount) ||
-        year < 1 || year > 9999 || month < 1 || month > 12) {
+        year < 1 || year > 9999 || month < 1 || month > 12 || std::fabs(e.offset) >= kMaxLeapOffset ||
+        std::fabs(e.startCount) > kMaxStartCount) {
       continue;
     }
     if (static_cast<int>(table.size()) >= kMaxLeapEntries) break;
@@ -210,6 +222,38 @@ int DateToSec(const ScanTimeRecord& r, long long& seconds) {
   return 0;
 }
 
+int countToScanTime(const std::vector<LeapEntry>& table, double e0, double m, ScanTimeRecord& r) {
+  if (!std::isfinite(m) || std::fabs(m) > kMaxCount) return kErrNegativeSeconds;
+  const double w = std::trunc(m);
+  const double shifted = m - offsetByCount(table, w) + e0;
+  const double u = std::floor(shifted);
+  const double f = shifted - u;
+  const int rc = SecToDate(static_cast<long long>(u), r);
+  if (rc < 0) return rc;
+  r.millisecond = static_cast<std::int32_t>(std::floor(f * 1000.0 + 0.5));
+  r.seconds = m;
+  // The second before an entry's start is the leap second 23:59:60 of the month before.
+  for (const LeapEntry& e : table) {
+    if (std::fabs(e.startCount - 1.0 - m) < kLeapEpsilon && r.year == e.year && r.month == e.month && r.day == 1 &&
+        r.hour == 0 && r.minute == 0 && r.second == 0) {
+      if (r.month == 1) {
+        r.year = static_cast<std::int16_t>(r.year - 1);
+        r.month = 12;
+        r.day = 31;
+      } else {
+        r.month = 6;
+        r.day = 30;
+      }
+      r.hour = 23;
+      r.minute = 59;
+      r.second = 60;
+      trace("Change year=%d   %d  %d %d %d %d\n", r.year, r.month, r.day, r.hour, r.minute, r.second);
+      break;
+    }
+  }
+  return 0;
+}
+
 namespace {
 
 // Opens "Scan Time" for the scan range: the dataset, its scale factor and the rows.
@@ -279,36 +323,8 @@ int getScanTime(ProductHandle handle, int begin, int end, std::vector<ScanTimeRe
   const double e0 = offsetByMonth(table, 1993, 1);
   const double s = sel.scale;
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    const double m = s * counts[i];
-    if (!std::isfinite(m) || std::fabs(m) > 1e15) return kErrNegativeSeconds;
-    const double w = std::trunc(m);
-    const double shifted = m - offsetByCount(table, w) + e0;
-    const double u = std::floor(shifted);
-    const double f = shifted - u;
-    ScanTimeRecord& r = out[i];
-    rc = SecToDate(static_cast<long long>(u), r);
+    rc = countToScanTime(table, e0, s * counts[i], out[i]);
     if (rc < 0) return rc;
-    r.millisecond = static_cast<std::int32_t>(std::floor(f * 1000.0 + 0.5));
-    r.seconds = m;
-    // The second before an entry's start is the leap second 23:59:60 of the month before.
-    for (const LeapEntry& e : table) {
-      if (std::fabs(e.startCount - 1.0 - m) < kLeapEpsilon && r.year == e.year && r.month == e.month && r.day == 1 &&
-          r.hour == 0 && r.minute == 0 && r.second == 0) {
-        if (r.month == 1) {
-          r.year = static_cast<std::int16_t>(r.year - 1);
-          r.month = 12;
-          r.day = 31;
-        } else {
-          r.month = 6;
-          r.day = 30;
-        }
-        r.hour = 23;
-        r.minute = 59;
-        r.second = 60;
-        trace("Change year=%d   %d  %d %d %d %d\n", r.year, r.month, r.day, r.hour, r.minute, r.second);
-        break;
-      }
-    }
   }
   records = std::move(out);
   return static_cast<int>(records.size());

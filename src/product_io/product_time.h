@@ -52,6 +52,13 @@ int DateToSec(const ScanTimeRecord& record, long long& seconds);
 // Checks year..second of a record (0 or -201..-208).
 int validateDate(const ScanTimeRecord& record);
 
+// The calendar record of one product-scale count (the stored count times the scale factor):
+// the count less the TAI - UTC offset that applies to it, relative to `e0` (the offset of
+// 1993-01, offsetByMonth(table, 1993, 1)), as year..second and milliseconds; the second
+// before an entry's start count is named 23:59:60 of the month before. 0, -209 for a count
+// that is negative once shifted, not finite or beyond 1e15, or a date error.
+int countToScanTime(const std::vector<LeapEntry>& table, double e0, double count, ScanTimeRecord& record);
+
 // Scan times of the selected scans (overlap scans as for getData), converted with the
 // leap-second table leapFilePath(leapFile); the result is the count.
 int getScanTime(ProductHandle handle, int begin, int end, std::vector<ScanTimeRecord>& records,

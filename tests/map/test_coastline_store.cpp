@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "counted_allocations.h"
 #include "map/coastline_store.h"
 #include "temp_dir.h"
 
@@ -234,6 +235,81 @@ TEST(CoastlineStore, RefusesMalformedHeaders) {
   ASSERT_EQ(store.loadMapFile(2, path), kMapLoadOk);
   EXPECT_EQ(store.polygonCount(2), kivo::map::kMaxPolygonId + 1);
   EXPECT_EQ(store.pointCount(2, kivo::map::kMaxPolygonId), 2);
+}
+
+// Memory follows the size of the file, not the highest polygon id in it: a 48-byte file with
+// the largest id accepted must not cost a table over ten million ids.
+TEST(CoastlineStore, LargeIdsCostNoMoreThanTheFile) {
+  const Record two{kivo::map::kMaxPolygonId, {{1, 2}, {3, 4}}};
+  const Record three{kivo::map::kMaxPolygonId - 5, {{5, 6}, {7, 8}, {9, 10}}};
+  const Record low{0, {{11, 12}}};
+  const struct {
+    const char* name;
+    Layout layout;
+    std::vector<Record> records;
+  } cases[] = {
+      {"one record, big-endian", {Shape::Big32, 3, 0}, {two}},
+      {"one record, little-endian", {Shape::Little32, 6, 0}, {two}},
+      {"one record, 44-byte headers", {Shape::Big44, 12, 0}, {two}},
+      {"sparse ids out of order", {Shape::Big32, 3, 0}, {two, low, three}},
+  };
+  kivo::test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("sparse.b");
+    const std::string bytes = file(c.records, c.layout);
+    kivo::test::writeBytes(path, bytes);
+    CoastlineStore store;
+    std::size_t allocated = 0;
+    {
+      const kivo::test::CountedAllocations counted;
+      ASSERT_EQ(store.loadMapFile(1, path), kMapLoadOk);
+      allocated = counted.bytes();
+    }
+    EXPECT_LT(allocated, 4096 + 4 * bytes.size());
+    EXPECT_EQ(store.polygonCount(1), kivo::map::kMaxPolygonId + 1);
+    for (const Record& r : c.records) {
+      ASSERT_EQ(store.pointCount(1, r.id), static_cast<std::int32_t>(r.points.size())) << r.id;
+      EXPECT_EQ(store.points(1, r.id)[0], r.points[0]) << r.id;
+    }
+    EXPECT_EQ(store.pointCount(1, kivo::map::kMaxPolygonId - 1), 0);
+    EXPECT_EQ(store.points(1, 1), nullptr);
+    // The polygons are drawn in ascending id order.
+    const auto& polygons = store.slot(1).polygons();
+    ASSERT_EQ(polygons.size(), c.records.size());
+    for (std::size_t i = 1; i < polygons.size(); ++i) EXPECT_LT(polygons[i - 1].id, polygons[i].id);
+  }
+}
+
+// A repeated id keeps its last record; a latitude beyond a pole is clipped to that pole,
+// longitudes stay as stored.
+TEST(CoastlineStore, RepeatedIdsAndLatitudesBeyondThePoles) {
+  const std::vector<Record> records = {
+      {1, {{5, 5}, {6, 6}}},
+      {0, {{1'000'000, 90'000'001}, {-2'000'000, 0x7FFFFFFF}, {0x7FFFFFFF, 89'999'999}}},
+      {1, {{7, 7}}},
+      {2, {{-0x7FFFFFFF - 1, -0x7FFFFFFF - 1}, {3, -90'000'001}, {4, -90'000'000}}},
+  };
+  const std::vector<Record> expected = {
+      {0, {{1'000'000, 90'000'000}, {-2'000'000, 90'000'000}, {0x7FFFFFFF, 89'999'999}}},
+      {1, {{7, 7}}},
+      {2, {{-0x7FFFFFFF - 1, -90'000'000}, {3, -90'000'000}, {4, -90'000'000}}},
+  };
+  kivo::test::TempDir dir;
+  for (const Layout& layout : {Layout{Shape::Big32, 3, 0}, Layout{Shape::Little32, 6, 0}, Layout{Shape::Big44, 12, 0}}) {
+    const std::string path = dir.file("poles.b");
+    kivo::test::writeBytes(path, file(records, layout));
+    CoastlineStore store;
+    ASSERT_EQ(store.loadMapFile(1, path), kMapLoadOk);
+    EXPECT_EQ(store.polygonCount(1), 3);
+    for (const Record& r : expected) {
+      ASSERT_EQ(store.pointCount(1, r.id), static_cast<std::int32_t>(r.points.size())) << r.id;
+      const CoastPoint* p = store.points(1, r.id);
+      EXPECT_EQ(std::vector<CoastPoint>(p, p + r.points.size()), r.points) << r.id;
+    }
+    // Every record's points stay in the file's order, the replaced record's too.
+    EXPECT_EQ(store.slot(1).totalPoints(), 9u);
+  }
 }
 
 TEST(CoastlineStore, SlotsAndUnreadableFiles) {

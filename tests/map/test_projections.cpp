@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "map/projections.h"
 #include "map/screen_position_table.h"
+#include "map/world_map.h"
 
 using namespace kivo::map;
 
@@ -107,6 +109,55 @@ TEST(Projections, InversesComeBack) {
   const GeoPoint corner = screenToGeo(eqr, 60, -20);
   EXPECT_EQ(corner.x, deg(-175));
   EXPECT_EQ(corner.y, deg(5));
+}
+
+// Positions anywhere in int32, as a damaged file may hold them, in every view the view
+// state allows: every projection answers shown or hidden, and a position just beyond a pole
+// of the two-hemisphere view, which projects to the largest offset, stays at that end
+// instead of wrapping to the other side (under the sanitizers any overflow fails the test).
+TEST(Projections, AnyPositionInAnyView) {
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t values[] = {kMin, -360000001, -180000000, -90000001, -90000000, -1, 0, 1,
+                                 90000000, 90000001, 180000000, 360000001, kMax};
+  const ComOtptObsImg prj;
+  for (int projection = 0; projection < kProjectionCount; ++projection) {
+    for (double s : {1.0, 256.0}) {
+      for (std::int32_t centre : {0, kMin, kMax}) {
+        const ViewParams view{projection, centre, centre, s, projection == kProjPolarSouth ? -135 : 180};
+        for (std::int32_t lon : values) {
+          for (std::int32_t lat : values) {
+            for (bool showAll : {false, true}) {
+              int x = 0, y = 0;
+              const int rc = projectForView(view, lon, lat, x, y, showAll, showAll, showAll);
+              ASSERT_TRUE(rc == kProjOk || rc == kProjHidden) << projection << " " << lon << " " << lat;
+            }
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            ComWorldMap::coastSegment(view, lon, lat, -(lon / 2), -(lat / 2), x1, y1, x2, y2);
+            GeoPoint p{lon, lat};
+            EXPECT_EQ(prj.ComPrjPolarBoth(&p, view.stdLon, true, lat < 0 ? 0 : 1), kProjOk);
+            p = {lon, lat};
+            EXPECT_EQ(prj.ComPrjOrtho(&p, true, centre, centre, s), kProjOk);
+            p = {lon, lat};
+            EXPECT_EQ(prj.ComInvMercator(&p, s), kProjOk);
+            p = {lon, lat};
+            prj.ComInvPolarN(&p);
+            screenToGeo(view, lon, lat);
+          }
+        }
+      }
+    }
+  }
+  const ViewParams both{kProjPolarBoth, 0, 0, 1.0, 0};
+  const struct {
+    double lon, lat;
+    int x;
+  } beyond[] = {{90, 90.000001, kMin}, {-90, 90.000001, kMax - 200}, {90, -90.000001, kMax}, {-90, -90.000001, kMin + 200}};
+  for (const auto& b : beyond) {
+    int x = 0, y = 0;
+    ASSERT_EQ(projectForView(both, deg(b.lon), static_cast<std::int32_t>(std::lround(b.lat * 1e6)), x, y), kProjOk);
+    EXPECT_EQ(x, b.x) << b.lon << " " << b.lat;
+  }
 }
 
 TEST(Projections, ScreenPositionTable) {

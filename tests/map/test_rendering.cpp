@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "colour/colour_bar.h"
 #include "draw/png_file.h"
@@ -329,6 +330,41 @@ TEST_F(Rendering, CoastlinesAndTheWrap) {
   EXPECT_EQ(map::ComWorldMap::slotFor(map::MapLayerSettings{.mapMode = 1}, 8.0), 2);
   EXPECT_EQ(map::ComWorldMap::slotFor(map::MapLayerSettings{.mapMode = 0}, 8.0), 1);
   EXPECT_EQ(world.ComLoadMapFile(3, dir.file("coast.b")), 1);
+}
+
+// The map layer at the far ends of the centres and magnifications a view can have, in every
+// projection, with wide pens: nothing is computed outside int32 on the way (the sanitizer
+// builds fail on any overflow).
+TEST_F(Rendering, MapLayerAtExtremeViews) {
+  std::string bytes;
+  const auto i32 = [&](std::int32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+  i32(0);
+  i32(3);
+  i32(6 << 8);
+  for (int k = 0; k < 5; ++k) i32(0);
+  for (std::int32_t v : {deg(-179), deg(-89), deg(0), deg(0), deg(179), deg(89)}) i32(v);
+  kivo::test::writeBytes(dir.file("coast.b"), bytes);
+  map::ComWorldMap world;
+  ASSERT_EQ(world.ComLoadMapFile(1, dir.file("coast.b")), 0);
+  map::MapLayerSettings settings;
+  settings.coastPenWidth = 3;
+  settings.latLonPenWidth = 3;
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  for (int projection = 0; projection < map::kProjectionCount; ++projection) {
+    for (double s : {1.0, 256.0}) {
+      for (std::int32_t cx : {kMin, 0, kMax}) {
+        for (std::int32_t cy : {kMin, kMax}) {
+          SCOPED_TRACE(std::to_string(projection) + " " + std::to_string(s) + " " + std::to_string(cx) + " " +
+                       std::to_string(cy));
+          draw::Surface surface(40, 30);
+          const map::ViewParams view{projection, cx, cy, s, 45};
+          EXPECT_EQ(world.ComDrawCoast(1, &surface, view, true, settings), 0);
+          EXPECT_EQ(world.ComDrawGrid(&surface, view, settings), 0);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Rendering, ColourBarLayouts) {

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
+#include "counted_allocations.h"
 #include "product_io/geolocation.h"
+#include "product_io/grid_position_files.h"
 #include "temp_dir.h"
 #include "tiny_product.h"
 
@@ -248,6 +250,24 @@ TEST_F(GridPositions, CellsFromTheGridFile) {
   const io::ProductHandle ice = product("PS-N", "Sea Ice Concentration", 'H');
   EXPECT_EQ(io::getLatLon(ice, pos, 1, 1, 40160), 1);
   io::closeProduct(ice);
+}
+
+// The mapping file is read a bounded line at a time: a line of megabytes costs no more than
+// its first 255 characters, and the lines after it are still found.
+TEST_F(GridPositions, MappingFileWithLongLines) {
+  kivo::test::writeBytes(dir.file("geophysical_file"), "Snow Depth,0.1,cm,EQR,EQR,EQR" + std::string(8 << 20, ',') +
+                                                           "\nBrightness Temperature,0.01,K,EQR,EQR,-\n");
+  io::GeophysicalMapping mapping;
+  std::size_t allocated = 0;
+  {
+    const kivo::test::CountedAllocations counted;
+    ASSERT_EQ(io::findGeophysicalMapping("Brightness Temperature", mapping), 0);
+    allocated = counted.bytes();
+  }
+  EXPECT_LT(allocated, std::size_t{1} << 20);
+  EXPECT_EQ(mapping.gridToken[2], "-");
+  ASSERT_EQ(io::findGeophysicalMapping("Snow Depth", mapping), 0);
+  EXPECT_EQ(mapping.gridToken[2], "EQR");
 }
 
 TEST_F(GridPositions, Errors) {

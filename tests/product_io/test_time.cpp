@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <cmath>
 #include <cstdlib>
 
+#include "counted_allocations.h"
 #include "product_io/product_time.h"
 #include "temp_dir.h"
 #include "tiny_product.h"
@@ -139,6 +141,82 @@ TEST(ProductTime, LeapTableFileRules) {
   // Before the first entry no offset applies.
   EXPECT_EQ(io::offsetByMonth(table, 2000, 1), 0.0);
   EXPECT_EQ(io::offsetByCount(table, 0.0), 0.0);
+}
+
+// Lines whose numbers cannot be a leap-second entry are skipped like other malformed lines:
+// a huge TAI - UTC would move every time by days or years, or past what converts to an
+// integer, and a start count far beyond the years 1..9999 names no month.
+TEST(ProductTime, LeapTableRefusesImpossibleNumbers) {
+  struct Case {
+    const char* line;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"2012 7 35.0 41317.0 0.0 615254408.0", true},
+      {"2012 7 86399.0 41317.0 0.0 615254408.0", true},
+      {"2012 7 -86399.0 41317.0 0.0 615254408.0", true},
+      {"2012 7 86400.0 41317.0 0.0 615254408.0", false},
+      {"2012 7 -86400.0 41317.0 0.0 615254408.0", false},
+      {"2012 7 1e15 41317.0 0.0 615254408.0", false},
+      {"2012 7 -1e300 41317.0 0.0 615254408.0", false},
+      {"2012 7 35.0 41317.0 0.0 1e12", true},
+      {"2012 7 35.0 41317.0 0.0 -1e12", true},
+      {"2012 7 35.0 41317.0 0.0 1.0000001e12", false},
+      {"2012 7 35.0 41317.0 0.0 -1e300", false},
+      {"2012 7 35.0 1e300 -1e300 615254408.0", true},  // the unused numbers only need to be finite
+      {"2012 7 35.0 inf 0.0 615254408.0", false},
+      {"0 7 35.0 41317.0 0.0 615254408.0", false},
+      {"10000 7 35.0 41317.0 0.0 615254408.0", false},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    kivo::test::writeBytes(dir.file("leap.dat"), std::string("header\n") + c.line + "\n");
+    std::vector<io::LeapEntry> table;
+    EXPECT_EQ(io::loadLeapTable(dir.file("leap.dat"), table), c.kept ? 1 : 0) << c.line;
+  }
+
+  // Converted through the largest offsets a table may hold, every count that converts gives
+  // a valid calendar record.
+  kivo::test::writeBytes(dir.file("leap.dat"),
+                         "header\n"
+                         "1993 1 -86399.9 0 0 0\n"
+                         "2012 7 86399.9 0 0 615254408.0\n");
+  std::vector<io::LeapEntry> table;
+  ASSERT_EQ(io::loadLeapTable(dir.file("leap.dat"), table), 2);
+  const double e0 = io::offsetByMonth(table, 1993, 1);
+  for (double count : {0.0, 86399.9, 615254407.0, 615254408.0, 9.9e14, 1e15}) {
+    io::ScanTimeRecord r;
+    const int rc = io::countToScanTime(table, e0, count, r);
+    if (rc == 0) {
+      EXPECT_EQ(io::validateDate(r), 0) << count;
+      EXPECT_EQ(r.seconds, count);
+    } else {
+      EXPECT_TRUE(rc == io::kErrDateYear || rc == io::kErrNegativeSeconds) << count << " " << rc;
+    }
+  }
+  io::ScanTimeRecord r;
+  // After the second entry the count is 172799.8 s ahead of UTC (two days less 0.2 s).
+  EXPECT_EQ(io::countToScanTime(table, e0, 615254418.0, r), 0);
+  EXPECT_EQ(text(r), "2012-06-29T00:00:18.200Z");
+  EXPECT_EQ(io::countToScanTime(table, e0, 1.0000001e15, r), io::kErrNegativeSeconds);
+  EXPECT_EQ(io::countToScanTime(table, e0, std::nan(""), r), io::kErrNegativeSeconds);
+}
+
+// The leap-second file is read a bounded line at a time: a line of megabytes costs no more
+// than its first 255 characters.
+TEST(ProductTime, LeapTableWithoutLineEnds) {
+  TempDir dir;
+  kivo::test::writeBytes(dir.file("leap.dat"), "header\n2012 7 35.0 41317.0 0.0 615254408.0 " +
+                                                   std::string(8 << 20, '7') + "\n2017 1 37.0 41317.0 0.0 757382410.0");
+  std::vector<io::LeapEntry> table;
+  std::size_t allocated = 0;
+  {
+    const kivo::test::CountedAllocations counted;
+    ASSERT_EQ(io::loadLeapTable(dir.file("leap.dat"), table), 2);
+    allocated = counted.bytes();
+  }
+  EXPECT_LT(allocated, std::size_t{1} << 20);
+  EXPECT_EQ(table[1].startCount, kStart201701);
 }
 
 TEST(ProductTime, LeapFileChoice) {

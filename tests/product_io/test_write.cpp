@@ -237,6 +237,38 @@ TEST_F(ProductWrite, PositionsAndGeophysicalDatasets) {
   EXPECT_EQ(io::setLatLon(out.get(), {}, 1, 3, 40130), io::kErrNullRecords);
 }
 
+// A factor in the mapping file that float32 cannot hold as a finite non-zero number would
+// give a dataset whose values all convert to infinity or divide by zero: the label's own
+// factor and unit are kept instead.
+TEST_F(ProductWrite, UnusableMappedFactorsKeepTheLabels) {
+  io::setDataDirectory(dir.file(""));
+  kivo::test::writeBytes(dir.file("geophysical_file"),
+                         "Too Large,1e39,big,EQR,EQR,EQR\n"
+                         "Too Small,1e-46,tiny,EQR,EQR,EQR\n"
+                         "Negative Huge,-3.5e38,neg,EQR,EQR,EQR\n"
+                         "Largest,3.4e38,max,EQR,EQR,EQR\n"
+                         "Smallest,1e-45,min,EQR,EQR,EQR\n");
+  const struct {
+    const char* quantity;
+    float scale;
+    const char* unit;
+  } cases[] = {
+      {"Too Large", 0.01f, ""},
+      {"Too Small", 0.01f, ""},
+      {"Negative Huge", 0.01f, ""},
+      {"Largest", 3.4e38f, "max"},
+      {"Smallest", 1e-45f, "min"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quantity);
+    Output out(dir.file("a.h5"), "AMSR2-L2", c.quantity);
+    ASSERT_EQ(io::setDimSize(out.get(), 21060, dims(3, 4, 3)), 0);
+    EXPECT_EQ(scaleFactor(out.file(), "Geophysical Data"), c.scale);
+    std::size_t size = 0;
+    EXPECT_EQ(unit(out.file(), "Geophysical Data", size), c.unit);
+  }
+}
+
 TEST_F(ProductWrite, AnExistingDatasetIsLeftUnchanged) {
   Output out(dir.file("a.h5"), "AMSR2-L1B");
   ASSERT_EQ(io::setDimSize(out.get(), 10020, dims(3)), 0);
