@@ -48,8 +48,10 @@ int readDirect(ProductHandle handle, AccessLabel label, int begin, int end, std:
     H5Space mem(H5Screate_simple(2, extent, nullptr));
     if (!mem) return kErrMemSpace;
     if (!values && !tryAllocate([&] { values = std::make_unique_for_overwrite<float[]>(count); })) return kErrNoMemory;
-    if (!detail::readRowsDirect(ds, rows.first, rows.count, H5T_NATIVE_FLOAT, values.get()) &&
-        H5Dread(ds.dataset.get(), H5T_NATIVE_FLOAT, mem.get(), ds.space.get(), H5P_DEFAULT, values.get()) < 0) {
+    const detail::DirectRead direct = detail::readRowsDirect(ds, rows.first, rows.count, H5T_NATIVE_FLOAT, values.get());
+    if (direct == detail::DirectRead::Damaged ||
+        (direct == detail::DirectRead::NotHandled &&
+         H5Dread(ds.dataset.get(), H5T_NATIVE_FLOAT, mem.get(), ds.space.get(), H5P_DEFAULT, values.get()) < 0)) {
       return kErrRead;
     }
     for (std::size_t i = 0; i < count; ++i) {

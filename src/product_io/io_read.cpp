@@ -169,7 +169,13 @@ struct Block {
 // Reads the selected block as stored: whole rows of axis 0 straight from the chunks, any
 // other block through H5Dread.
 int readBlock(const CheckedDataset& ds, const H5Space& memSpace, const Block& block, hid_t memType, void* out) {
-  if (block.axis == 0 && detail::readRowsDirect(ds, block.range.first, block.range.count, memType, out)) return 0;
+  if (block.axis == 0) {
+    switch (detail::readRowsDirect(ds, block.range.first, block.range.count, memType, out)) {
+      case detail::DirectRead::Done: return 0;
+      case detail::DirectRead::Damaged: return kErrRead;
+      case detail::DirectRead::NotHandled: break;
+    }
+  }
   return H5Dread(ds.dataset.get(), memType, memSpace.get(), ds.space.get(), H5P_DEFAULT, out) < 0 ? kErrRead : 0;
 }
 

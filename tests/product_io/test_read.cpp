@@ -1,6 +1,7 @@
 // Reads of labelled datasets: scaling, invalid values, scan ranges, derived labels, errors.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -513,6 +514,68 @@ TEST_F(ProductRead, DamagedChunksFailTheRead) {
   EXPECT_TRUE(pos.empty());
   // Rows of the intact first chunk still read.
   EXPECT_EQ(io::getData(damaged.get(), f, 1, 16, 11180), static_cast<int>(16 * kPixels));
+}
+
+// A stored chunk that is a sound stream but not a whole chunk (a deflate stream of another
+// length, or a chunk stored without deflate of another size) fails the read too: HDF5 would
+// copy a whole chunk out of the shorter buffer. A chunk stored without deflate at its full size
+// is sound and reads as stored.
+TEST_F(ProductRead, ChunksOfTheWrongSizeFailTheRead) {
+  constexpr unsigned long long kRows = 8, kPixels = 50, kChunkRows = 4;
+  constexpr std::size_t kChunkBytes = kChunkRows * kPixels * 2;  // also the byte size of a float chunk of half the rows
+  struct Case {
+    const char* what;
+    unsigned mask;      // bit 0: stored without deflate
+    std::size_t bytes;  // stored bytes, or the length the deflate stream inflates to
+    int expected;
+  };
+  const Case cases[] = {
+      {"a deflate stream of ten bytes", 0, 10, io::kErrRead},
+      {"a deflate stream a byte short", 0, kChunkBytes - 1, io::kErrRead},
+      {"a deflate stream a byte too long", 0, kChunkBytes + 1, io::kErrRead},
+      {"ten bytes stored without deflate", 1, 10, io::kErrRead},
+      {"a whole chunk stored without deflate", 1, kChunkBytes, static_cast<int>(kRows * kPixels)},
+  };
+  const std::vector<std::uint16_t> bt(kRows * kPixels, 20000);
+  const std::vector<float> lat(kRows * kPixels, 10.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TinyProduct p(dir.file("wrong_size.h5"));
+    p.head("AMSR2-L1B", 0)
+        .chunkedData(kBt89AH, Stored::U16, {kRows, kPixels}, bt, {kChunkRows, kPixels}, 4, 0.01f)
+        .chunkedData("Latitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat, {kChunkRows / 2, kPixels}, 4)
+        .chunkedData("Longitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat, {kChunkRows / 2, kPixels}, 4);
+    // The last chunk of the temperatures and of the latitudes (both kChunkBytes long) replaced.
+    std::vector<unsigned char> plain(c.bytes);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i % 2 == 0 ? 0x10 : 0x27);
+    std::vector<unsigned char> stored = plain;
+    if ((c.mask & 1u) == 0) {
+      uLongf packed = compressBound(static_cast<uLong>(plain.size()));
+      stored.resize(packed);
+      ASSERT_EQ(compress2(stored.data(), &packed, plain.data(), static_cast<uLong>(plain.size()), 1), Z_OK);
+      stored.resize(packed);
+    }
+    const struct {
+      const char* name;
+      hsize_t firstRow;
+    } targets[] = {{kBt89AH, kRows - kChunkRows}, {"Latitude of Observation Point for 89A", kRows - kChunkRows / 2}};
+    for (const auto& t : targets) {
+      const hid_t ds = H5Dopen2(static_cast<hid_t>(p.fileId()), t.name, H5P_DEFAULT);
+      const hsize_t offset[2] = {t.firstRow, 0};
+      ASSERT_GE(H5Dwrite_chunk(ds, H5P_DEFAULT, c.mask, offset, stored.size(), stored.data()), 0);
+      H5Dclose(ds);
+    }
+    Open product(p.close());
+    std::vector<float> f;
+    std::vector<io::LatLon> pos;
+    EXPECT_EQ(io::getData(product.get(), f, io::kAllScans, io::kAllScans, 11180), c.expected);
+    EXPECT_EQ(io::getLatLon(product.get(), pos, io::kAllScans, io::kAllScans, 40070), c.expected);
+    if (c.expected > 0) {
+      EXPECT_FLOAT_EQ(f.back(), 0x2710 * 0.01f);  // the bytes 10 27, little-endian
+    }
+    // Rows of the intact first chunk still read.
+    EXPECT_EQ(io::getData(product.get(), f, 1, kChunkRows, 11180), static_cast<int>(kChunkRows * kPixels));
+  }
 }
 
 }  // namespace
