@@ -37,6 +37,7 @@ int readDirect(ProductHandle handle, AccessLabel label, int begin, int end, std:
     }
     const hsize_t n = extent[0] * extent[1];
     if (n * sizeof(LatLon) > detail::kMaxRequestBytes) return kErrNoMemory;
+    if ((rc = detail::checkStored(ds, n)) < 0) return rc;
     if (which == 0) {
       count = static_cast<std::size_t>(n);
       pixels = static_cast<int>(extent[1]);

@@ -264,6 +264,7 @@ int layerRead(ProductHandle handle, std::vector<O>& buffer, int begin, int end, 
         perLayer * layers.size() * sizeof(O) > detail::kMaxRequestBytes) {
       return kErrNoMemory;
     }
+    if ((rc = detail::checkStored(ds, blockElements)) < 0) return rc;
 
     float scale = 1.0f;
     if ((rc = detail::getScaleFactor(ds.dataset.get(), scale)) < 0) return rc;
@@ -329,6 +330,7 @@ int generalRead(ProductHandle handle, std::vector<O>& buffer, int begin, int end
     hsize_t elements = 1;
     for (int i = 0; i < mem.ds.rank; ++i) elements *= (i == mem.axis ? mem.range.count : mem.ds.dims[i]);
     if (elements == 0) return kErrEmptySelection;
+    if ((rc = detail::checkStored(mem.ds, elements)) < 0) return rc;
     mem.elements = static_cast<std::size_t>(elements);
     std::size_t perElement = 1;
     if constexpr (std::is_same_v<O, std::int32_t>) {

@@ -516,6 +516,52 @@ TEST_F(ProductRead, DamagedChunksFailTheRead) {
   EXPECT_EQ(io::getData(damaged.get(), f, 1, 16, 11180), static_cast<int>(16 * kPixels));
 }
 
+// A dataset declared far larger than the data its file holds for it (chunks never written) is
+// refused before anything is allocated for it, by every kind of read; declared as large with
+// its data stored, it reads.
+TEST_F(ProductRead, ExtentsBeyondTheStoredDataAreRefused) {
+  struct Case {
+    const char* what;
+    const char* product;
+    const char* granule;
+    std::vector<std::pair<const char*, Stored>> datasets;
+    std::vector<unsigned long long> dims;
+    io::AccessLabel label;
+  };
+  const Case cases[] = {
+      {"temperatures", "AMSR2-L1B", "", {{kBt6V, Stored::U16}}, {4 * 2018, 4 * 243}, 11050},
+      {"a geophysical layer", "AMSR2-L2", "GW1AM2_201207031905_234A_L2SGSSTLA2220220",
+       {{"Geophysical Data", Stored::I16}}, {4 * 1978, 243, 3}, 21030},
+      {"positions", "AMSR2-L1B", "",
+       {{"Latitude of Observation Point for 89A", Stored::F32}, {"Longitude of Observation Point for 89A", Stored::F32}},
+       {4 * 2018, 486}, 40070},
+      {"a Level 3 grid", "AMSR2-L3", "GW1AM2_20120703_01D_EQMA_L3SGT36HA2220220",
+       {{"Brightness Temperature (V)", Stored::U16}}, {2 * 1800, 2 * 3600}, 31010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TinyProduct p(dir.file("declared.h5"));
+    p.head(c.product, 0, c.granule);
+    for (const auto& [name, type] : c.datasets) p.empty(name, type, c.dims);
+    Open product(p.close());
+    std::vector<float> values;
+    std::vector<io::LatLon> positions;
+    const int rc = io::isGeolocationLabel(c.label) ? io::getLatLon(product.get(), positions, io::kAllScans, io::kAllScans, c.label)
+                                                   : io::getData(product.get(), values, io::kAllScans, io::kAllScans, c.label);
+    EXPECT_EQ(rc, io::kErrNoMemory);
+    EXPECT_TRUE(values.empty() && positions.empty());
+  }
+  // The same extents with their (well compressible) data stored.
+  const std::vector<unsigned long long> dims = {4 * 2018, 4 * 243};
+  TinyProduct p(dir.file("stored.h5"));
+  p.head("AMSR2-L1B", 0).chunkedData(kBt6V, Stored::U16, dims, std::vector<std::uint16_t>(dims[0] * dims[1], 20000),
+                                     {256, dims[1]}, 9, 0.01f);
+  Open product(p.close());
+  std::vector<float> values;
+  ASSERT_EQ(io::getData(product.get(), values, io::kAllScans, io::kAllScans, 11050), static_cast<int>(dims[0] * dims[1]));
+  EXPECT_FLOAT_EQ(values.back(), 200.0f);
+}
+
 // A stored chunk that is a sound stream but not a whole chunk (a deflate stream of another
 // length, or a chunk stored without deflate of another size) fails the read too: HDF5 would
 // copy a whole chunk out of the shorter buffer. A chunk stored without deflate at its full size
