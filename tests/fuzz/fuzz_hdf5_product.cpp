@@ -67,6 +67,7 @@ using kivo::io::H5Type;
 constexpr hsize_t kMaxWrittenElements = hsize_t{1} << 17;
 constexpr int kMaxEdits = 48;
 constexpr int kMaxAttributeElements = 5000;
+constexpr std::size_t kMaxAttributeBytes = std::size_t{4} << 20;
 
 // --- the private folders of this process ------------------------------------------------------
 
@@ -580,7 +581,9 @@ hid_t stringType(std::size_t size, H5T_str_t pad, H5T_cset_t cset) {
 
 // Writes one attribute in its representation; false when HDF5 refuses it.
 bool writeAttribute(hid_t location, const std::string& name, const AttrValue& v) {
-  const hsize_t count = static_cast<hsize_t>(std::clamp(v.count, 0, kMaxAttributeElements));
+  // Arrays of long texts are cut to a few megabytes in all.
+  const int fit = static_cast<int>(std::min<std::size_t>(kMaxAttributeBytes / (v.text.size() + 1), kMaxAttributeElements));
+  const hsize_t count = static_cast<hsize_t>(std::clamp(v.count, 0, std::max(fit, 1)));
   const hsize_t one = 1;
   const char* text = v.text.c_str();
   H5Type type;
