@@ -90,6 +90,7 @@ void emptyFolder(const std::string& folder) {
 
 // --- the description --------------------------------------------------------------------------
 
+// Level 1B first: an input that is used up describes a Level 1B product.
 enum class ProductLevel { L1B, L1A, L1R, L2, L3 };
 
 // Representations of an attribute value; the first is how the generator writes root
