@@ -850,7 +850,9 @@ bool readByChunkReaderOnly(const DatasetSpec& d, hid_t type) {
 void writeRawChunk(hid_t ds, hid_t type, const DatasetSpec& d, const RawChunk& c) {
   H5Plist created(H5Dget_create_plist(ds));
   const int rank = static_cast<int>(d.dims.size());
-  if (!created || rank == 0) return;
+  // A chunk outside the extents (of an empty dataset) is not written: HDF5 itself does not
+  // check where a chunk written as stored bytes lies.
+  if (!created || rank == 0 || std::find(d.dims.begin(), d.dims.end(), hsize_t{0}) != d.dims.end()) return;
   std::vector<hsize_t> chunk(static_cast<std::size_t>(rank), 1);
   if (H5Pget_layout(created.get()) != H5D_CHUNKED || H5Pget_chunk(created.get(), rank, chunk.data()) != rank) return;
   std::size_t chunkBytes = H5Tget_size(type);
@@ -985,7 +987,8 @@ void buildDataset(hid_t file, const std::vector<DatasetSpec>& all, const Dataset
                            H5Tget_class(type.get()) == H5T_FLOAT ? 2 : H5Z_SO_INT_MINBITS_DEFAULT);
         break;
       case Layout::EarlyAlloc:
-        H5Pset_alloc_time(dcpl.get(), H5D_ALLOC_TIME_EARLY);
+        // Every chunk allocated (and filled) when the dataset is made: for small datasets only.
+        if (!overflow && elements <= kMaxWrittenElements) H5Pset_alloc_time(dcpl.get(), H5D_ALLOC_TIME_EARLY);
         break;
       default:
         break;
