@@ -124,6 +124,20 @@ void work(const Geometry& g, std::vector<StoredChunk>& chunks, std::atomic<std::
   }
 }
 
+// The stored size of the chunk at `offset`, 0 for a chunk never written; false when HDF5
+// cannot tell. (H5Dget_chunk_storage_size fails for a chunk never written.)
+bool storedChunkSize(hid_t dataset, const hsize_t* offset, hsize_t& size) {
+#if H5_VERSION_GE(1, 10, 5)
+  unsigned mask = 0;
+  haddr_t address = HADDR_UNDEF;
+  if (H5Dget_chunk_info_by_coord(dataset, offset, &mask, &address, &size) < 0) return false;
+  if (address == HADDR_UNDEF) size = 0;
+  return true;
+#else
+  return H5Dget_chunk_storage_size(dataset, offset, &size) >= 0;
+#endif
+}
+
 // The reader's axis of dataset axis i.
 int axisOf(int rank, int i) { return rank == 2 && i == 1 ? 2 : i; }
 
@@ -190,7 +204,7 @@ DirectRead readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count
   bool missing = false;
   for (StoredChunk& c : chunks) {
     hsize_t size = 0;
-    if (H5Dget_chunk_storage_size(dataset, c.datasetOffset, &size) < 0 || size > kMaxChunkBytes) {
+    if (!storedChunkSize(dataset, c.datasetOffset, size) || size > kMaxChunkBytes) {
       return DirectRead::NotHandled;
     }
     if (size == 0) {

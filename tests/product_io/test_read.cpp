@@ -563,9 +563,9 @@ TEST_F(ProductRead, ExtentsBeyondTheStoredDataAreRefused) {
 }
 
 // A stored chunk that is a sound stream but not a whole chunk (a deflate stream of another
-// length, or a chunk stored without deflate of another size) fails the read too: HDF5 would
-// copy a whole chunk out of the shorter buffer. A chunk stored without deflate at its full size
-// is sound and reads as stored.
+// length, or a chunk stored without deflate of another size) fails the read too, also among
+// chunks never written: HDF5 would copy a whole chunk out of the shorter buffer. A chunk stored
+// without deflate at its full size is sound and reads as stored.
 TEST_F(ProductRead, ChunksOfTheWrongSizeFailTheRead) {
   constexpr unsigned long long kRows = 8, kPixels = 50, kChunkRows = 4;
   constexpr std::size_t kChunkBytes = kChunkRows * kPixels * 2;  // also the byte size of a float chunk of half the rows
@@ -573,14 +573,16 @@ TEST_F(ProductRead, ChunksOfTheWrongSizeFailTheRead) {
     const char* what;
     unsigned mask;      // bit 0: stored without deflate
     std::size_t bytes;  // stored bytes, or the length the deflate stream inflates to
+    bool alone;         // the only chunk written, the others never were
     int expected;
   };
   const Case cases[] = {
-      {"a deflate stream of ten bytes", 0, 10, io::kErrRead},
-      {"a deflate stream a byte short", 0, kChunkBytes - 1, io::kErrRead},
-      {"a deflate stream a byte too long", 0, kChunkBytes + 1, io::kErrRead},
-      {"ten bytes stored without deflate", 1, 10, io::kErrRead},
-      {"a whole chunk stored without deflate", 1, kChunkBytes, static_cast<int>(kRows * kPixels)},
+      {"a deflate stream of ten bytes", 0, 10, false, io::kErrRead},
+      {"a deflate stream a byte short", 0, kChunkBytes - 1, false, io::kErrRead},
+      {"a deflate stream a byte too long", 0, kChunkBytes + 1, false, io::kErrRead},
+      {"ten bytes stored without deflate", 1, 10, false, io::kErrRead},
+      {"a deflate stream of ten bytes among chunks never written", 0, 10, true, io::kErrRead},
+      {"a whole chunk stored without deflate", 1, kChunkBytes, false, static_cast<int>(kRows * kPixels)},
   };
   const std::vector<std::uint16_t> bt(kRows * kPixels, 20000);
   const std::vector<float> lat(kRows * kPixels, 10.0f);
@@ -588,9 +590,34 @@ TEST_F(ProductRead, ChunksOfTheWrongSizeFailTheRead) {
     SCOPED_TRACE(c.what);
     TinyProduct p(dir.file("wrong_size.h5"));
     p.head("AMSR2-L1B", 0)
-        .chunkedData(kBt89AH, Stored::U16, {kRows, kPixels}, bt, {kChunkRows, kPixels}, 4, 0.01f)
-        .chunkedData("Latitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat, {kChunkRows / 2, kPixels}, 4)
         .chunkedData("Longitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat, {kChunkRows / 2, kPixels}, 4);
+    if (c.alone) {
+      // Deflated datasets whose chunks are never written.
+      const auto unwritten = [&](const char* name, hid_t type, hsize_t chunkRows) {
+        const hsize_t dims[2] = {kRows, kPixels};
+        const hsize_t chunk[2] = {chunkRows, kPixels};
+        const hid_t space = H5Screate_simple(2, dims, nullptr);
+        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+        H5Pset_chunk(dcpl, 2, chunk);
+        H5Pset_deflate(dcpl, 4);
+        const hid_t ds = H5Dcreate2(static_cast<hid_t>(p.fileId()), name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        ASSERT_GE(ds, 0);
+        const float one = 1.0f;
+        const hid_t scalar = H5Screate(H5S_SCALAR);
+        const hid_t attr = H5Acreate2(ds, "SCALE FACTOR", H5T_IEEE_F32LE, scalar, H5P_DEFAULT, H5P_DEFAULT);
+        H5Awrite(attr, H5T_NATIVE_FLOAT, &one);
+        H5Aclose(attr);
+        H5Sclose(scalar);
+        H5Dclose(ds);
+        H5Pclose(dcpl);
+        H5Sclose(space);
+      };
+      unwritten(kBt89AH, H5T_STD_U16LE, kChunkRows);
+      unwritten("Latitude of Observation Point for 89A", H5T_IEEE_F32LE, kChunkRows / 2);
+    } else {
+      p.chunkedData(kBt89AH, Stored::U16, {kRows, kPixels}, bt, {kChunkRows, kPixels}, 4, 0.01f)
+          .chunkedData("Latitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat, {kChunkRows / 2, kPixels}, 4);
+    }
     // The last chunk of the temperatures and of the latitudes (both kChunkBytes long) replaced.
     std::vector<unsigned char> plain(c.bytes);
     for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i % 2 == 0 ? 0x10 : 0x27);
