@@ -835,10 +835,15 @@ bool isNumeric(hid_t type) {
 // rows of axis 0 of a deflated dataset of little-endian numbers in the type read), which
 // refuses a stored chunk that does not hold a whole chunk. Reads through H5Dread hand such a
 // chunk to HDF5, which copies a whole chunk out of the shorter buffer: a fault of HDF5's own,
-// so the chunks written into every other dataset hold a whole chunk.
-bool readByChunkReaderOnly(const DatasetSpec& d, hid_t type) {
+// so the chunks written into every other dataset (and into one also reached by another name)
+// hold a whole chunk.
+bool readByChunkReaderOnly(const std::vector<DatasetSpec>& all, const DatasetSpec& d, hid_t type) {
   if (d.link != Link::Dataset || d.scalarSpace || d.nullSpace || d.dims.empty() || d.dims.size() > 2) return false;
   if (d.name == "Scan Time" || d.name == "Scan Data Quality") return false;  // read through H5Dread too
+  const auto index = static_cast<std::size_t>(&d - all.data());
+  for (const DatasetSpec& e : all) {
+    if (e.link == Link::HardAlias && e.aliasOf == index) return false;
+  }
   const H5T_class_t cls = H5Tget_class(type);
   const std::size_t size = H5Tget_size(type);
   if ((cls != H5T_INTEGER && cls != H5T_FLOAT) || (size > 1 && H5Tget_order(type) != H5T_ORDER_LE)) return false;
@@ -847,7 +852,7 @@ bool readByChunkReaderOnly(const DatasetSpec& d, hid_t type) {
 }
 
 // Writes one chunk's stored bytes as the edit describes them.
-void writeRawChunk(hid_t ds, hid_t type, const DatasetSpec& d, const RawChunk& c) {
+void writeRawChunk(hid_t ds, hid_t type, const std::vector<DatasetSpec>& all, const DatasetSpec& d, const RawChunk& c) {
   H5Plist created(H5Dget_create_plist(ds));
   const int rank = static_cast<int>(d.dims.size());
   // A chunk outside the extents (of an empty dataset) is not written: HDF5 itself does not
@@ -863,7 +868,7 @@ void writeRawChunk(hid_t ds, hid_t type, const DatasetSpec& d, const RawChunk& c
     if (c.last) offset[i] = (along - 1) * chunk[i];
   }
   if (chunkBytes == 0 || chunkBytes > (std::size_t{1} << 24)) return;
-  const bool free = readByChunkReaderOnly(d, type);
+  const bool free = readByChunkReaderOnly(all, d, type);
   const std::uint32_t mask = free ? c.filterMask : (c.filterMask & 1u);
   std::vector<unsigned char> bytes;
   const auto repeat = [&c](std::size_t n) {
@@ -1020,7 +1025,7 @@ void buildDataset(hid_t file, const std::vector<DatasetSpec>& all, const Dataset
       H5Dwrite(ds.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
     }
   }
-  for (const RawChunk& c : d.chunks) writeRawChunk(ds.get(), type.get(), d, c);
+  for (const RawChunk& c : d.chunks) writeRawChunk(ds.get(), type.get(), all, d, c);
   if (d.scale) writeAttribute(ds.get(), "SCALE FACTOR", *d.scale);
   if (d.unit) writeAttribute(ds.get(), "UNIT", *d.unit);
 }
