@@ -22,8 +22,10 @@ namespace kivo::io::detail {
 
 namespace {
 
-// A chunk larger than this is left to HDF5 (the products' chunks are a few hundred KB).
+// A chunk larger than this is left to HDF5 (the products' chunks are a few hundred KB), and so
+// are rows held by more chunks than this (the products' rows lie in a few dozen).
 constexpr hsize_t kMaxChunkBytes = hsize_t{64} << 20;
+constexpr hsize_t kMaxChunks = hsize_t{1} << 16;
 constexpr unsigned kDeflateSkipped = 1u;  // bit of the one filter in a chunk's filter mask
 
 // One stored chunk: its offset in elements (in the reader's three axes, and in the dataset's
@@ -91,9 +93,10 @@ void scatter(const Geometry& g, const hsize_t* offset, const unsigned char* chun
   }
 }
 
-// Decompresses and places chunks taken from a shared counter until none is left or one fails.
+// Decompresses and places chunks taken from a shared counter until none is left or one fails;
+// `damaged` tells a chunk that is not a whole chunk from running out of memory.
 void work(const Geometry& g, std::vector<StoredChunk>& chunks, std::atomic<std::size_t>& next,
-          std::atomic<bool>& failed, unsigned char* out) {
+          std::atomic<bool>& failed, std::atomic<bool>& damaged, unsigned char* out) {
   Inflater inflater;
   std::unique_ptr<unsigned char[]> plain;
   if (!tryAllocate([&] { plain = std::make_unique_for_overwrite<unsigned char[]>(g.chunkBytes); })) {
@@ -103,18 +106,36 @@ void work(const Geometry& g, std::vector<StoredChunk>& chunks, std::atomic<std::
   for (std::size_t i = next.fetch_add(1); i < chunks.size() && !failed.load(std::memory_order_relaxed);
        i = next.fetch_add(1)) {
     StoredChunk& c = chunks[i];
+    if (!c.bytes) continue;  // not stored
     const unsigned char* data = c.bytes.get();
     if ((c.filterMask & kDeflateSkipped) != 0) {
-      if (c.size != g.chunkBytes) failed.store(true);
+      if (c.size != g.chunkBytes) damaged.store(true);
     } else if (inflater.inflate(c.bytes.get(), c.size, plain.get(), g.chunkBytes)) {
       data = plain.get();
     } else {
-      failed.store(true);
+      damaged.store(true);
     }
-    if (failed.load()) return;
+    if (damaged.load()) {
+      failed.store(true);
+      return;
+    }
     scatter(g, c.offset, data, out);
     c.bytes.reset();
   }
+}
+
+// The stored size of the chunk at `offset`, 0 for a chunk never written; false when HDF5
+// cannot tell. (H5Dget_chunk_storage_size fails for a chunk never written.)
+bool storedChunkSize(hid_t dataset, const hsize_t* offset, hsize_t& size) {
+#if H5_VERSION_GE(1, 10, 5)
+  unsigned mask = 0;
+  haddr_t address = HADDR_UNDEF;
+  if (H5Dget_chunk_info_by_coord(dataset, offset, &mask, &address, &size) < 0) return false;
+  if (address == HADDR_UNDEF) size = 0;
+  return true;
+#else
+  return H5Dget_chunk_storage_size(dataset, offset, &size) >= 0;
+#endif
 }
 
 // The reader's axis of dataset axis i.
@@ -154,14 +175,16 @@ bool geometryOf(const CheckedDataset& ds, hid_t memType, hsize_t first, hsize_t 
 
 }  // namespace
 
-bool readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count, hid_t memType, void* out) {
+DirectRead readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count, hid_t memType, void* out) {
   Geometry g;
-  if (out == nullptr || !geometryOf(ds, memType, first, count, g)) return false;
+  if (out == nullptr || !geometryOf(ds, memType, first, count, g)) return DirectRead::NotHandled;
   // Every chunk that holds a selected row, read as stored.
   std::vector<StoredChunk> chunks;
   const hsize_t along1 = (g.dims[1] + g.chunk[1] - 1) / g.chunk[1];
   const hsize_t along2 = (g.dims[2] + g.chunk[2] - 1) / g.chunk[2];
-  const bool stored = tryAllocate([&] {
+  const hsize_t along0 = (g.after - 1) / g.chunk[0] - g.first / g.chunk[0] + 1;
+  if (along0 > kMaxChunks / along1 / along2) return DirectRead::NotHandled;
+  const bool listed = tryAllocate([&] {
     for (hsize_t c0 = g.first / g.chunk[0]; c0 * g.chunk[0] < g.after; ++c0) {
       for (hsize_t c1 = 0; c1 < along1; ++c1) {
         for (hsize_t c2 = 0; c2 < along2; ++c2) {
@@ -174,36 +197,51 @@ bool readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count, hid_
       }
     }
   });
-  if (!stored) return false;
+  if (!listed) return DirectRead::NotHandled;
   const hid_t dataset = ds.dataset.get();
+  // Chunks never written read as fill values, which H5Dread supplies; the stored ones are
+  // still inflated here first, so that a damaged one is refused rather than handed on.
+  bool missing = false;
   for (StoredChunk& c : chunks) {
     hsize_t size = 0;
-    if (H5Dget_chunk_storage_size(dataset, c.datasetOffset, &size) < 0 || size == 0 || size > kMaxChunkBytes) return false;
+    if (!storedChunkSize(dataset, c.datasetOffset, size) || size > kMaxChunkBytes) {
+      return DirectRead::NotHandled;
+    }
+    if (size == 0) {
+      missing = true;
+      continue;
+    }
     c.size = static_cast<std::size_t>(size);
-    if (!tryAllocate([&] { c.bytes = std::make_unique_for_overwrite<unsigned char[]>(c.size); })) return false;
-    if (H5Dread_chunk(dataset, H5P_DEFAULT, c.datasetOffset, &c.filterMask, c.bytes.get()) < 0) return false;
+    if (!tryAllocate([&] { c.bytes = std::make_unique_for_overwrite<unsigned char[]>(c.size); })) {
+      return DirectRead::NotHandled;
+    }
+    if (H5Dread_chunk(dataset, H5P_DEFAULT, c.datasetOffset, &c.filterMask, c.bytes.get()) < 0) {
+      return DirectRead::NotHandled;
+    }
   }
 
   // Decompression on this thread and, with more than one chunk and processor, one more.
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
+  std::atomic<bool> damaged{false};
   auto* target = static_cast<unsigned char*>(out);
   std::thread helper;
   if (chunks.size() > 1 && std::thread::hardware_concurrency() > 1) {
     try {
-      helper = std::thread([&] { work(g, chunks, next, failed, target); });
+      helper = std::thread([&] { work(g, chunks, next, failed, damaged, target); });
     } catch (const std::system_error&) {
       // No second thread: this one does all the work.
     }
   }
-  work(g, chunks, next, failed, target);
+  work(g, chunks, next, failed, damaged, target);
   if (helper.joinable()) helper.join();
-  return !failed.load();
+  if (damaged.load()) return DirectRead::Damaged;
+  return failed.load() || missing ? DirectRead::NotHandled : DirectRead::Done;
 }
 
 #else
 
-bool readRowsDirect(const CheckedDataset&, hsize_t, hsize_t, hid_t, void*) { return false; }
+DirectRead readRowsDirect(const CheckedDataset&, hsize_t, hsize_t, hid_t, void*) { return DirectRead::NotHandled; }
 
 #endif
 

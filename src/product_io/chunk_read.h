@@ -9,11 +9,19 @@
 
 namespace kivo::io::detail {
 
+enum class DirectRead {
+  Done,        // the rows are in `out`
+  NotHandled,  // a layout this reader leaves to H5Dread, or chunks that are not stored
+  Damaged,     // a stored chunk does not hold a whole chunk: the read fails
+};
+
 // Reads rows [first, first + count) of axis 0 (all of every other axis) of `ds` into `out`,
 // row-major, as H5Dread with `memType` would. Done only for a chunked dataset with the
 // deflate filter alone whose stored type is `memType` itself, and only when every chunk of
-// the rows is stored and inflates to a whole chunk; otherwise it returns false, leaving `out`
-// in an unspecified state, and the caller reads through H5Dread, which reports any fault.
-bool readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count, hid_t memType, void* out);
+// the rows is stored. A stored chunk that does not inflate to exactly a whole chunk (or,
+// stored unfiltered, is not exactly one) makes the read Damaged: HDF5 would copy a whole
+// chunk out of the shorter buffer, so such a chunk is never handed on to H5Dread. Otherwise
+// (NotHandled) `out` is left in an unspecified state and the caller reads through H5Dread.
+DirectRead readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count, hid_t memType, void* out);
 
 }  // namespace kivo::io::detail

@@ -37,6 +37,7 @@ int readDirect(ProductHandle handle, AccessLabel label, int begin, int end, std:
     }
     const hsize_t n = extent[0] * extent[1];
     if (n * sizeof(LatLon) > detail::kMaxRequestBytes) return kErrNoMemory;
+    if ((rc = detail::checkStored(ds, n)) < 0) return rc;
     if (which == 0) {
       count = static_cast<std::size_t>(n);
       pixels = static_cast<int>(extent[1]);
@@ -48,8 +49,10 @@ int readDirect(ProductHandle handle, AccessLabel label, int begin, int end, std:
     H5Space mem(H5Screate_simple(2, extent, nullptr));
     if (!mem) return kErrMemSpace;
     if (!values && !tryAllocate([&] { values = std::make_unique_for_overwrite<float[]>(count); })) return kErrNoMemory;
-    if (!detail::readRowsDirect(ds, rows.first, rows.count, H5T_NATIVE_FLOAT, values.get()) &&
-        H5Dread(ds.dataset.get(), H5T_NATIVE_FLOAT, mem.get(), ds.space.get(), H5P_DEFAULT, values.get()) < 0) {
+    const detail::DirectRead direct = detail::readRowsDirect(ds, rows.first, rows.count, H5T_NATIVE_FLOAT, values.get());
+    if (direct == detail::DirectRead::Damaged ||
+        (direct == detail::DirectRead::NotHandled &&
+         H5Dread(ds.dataset.get(), H5T_NATIVE_FLOAT, mem.get(), ds.space.get(), H5P_DEFAULT, values.get()) < 0)) {
       return kErrRead;
     }
     for (std::size_t i = 0; i < count; ++i) {

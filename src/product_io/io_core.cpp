@@ -318,6 +318,20 @@ int openChecked(hid_t file, const std::string& name, const LabelDef& row, Checke
   return 0;
 }
 
+int checkStored(const CheckedDataset& ds, hsize_t elements) {
+  H5Type type(H5Dget_type(ds.dataset.get()));
+  const std::size_t element = type ? H5Tget_size(type.get()) : 0;
+  if (element == 0) return 0;  // the read itself reports a type it cannot take
+  if (elements > kMaxRequestBytes / element) return kErrNoMemory;
+  const hsize_t bytes = elements * element;
+  if (bytes <= kUnstoredReadBytes) return 0;
+  const hsize_t stored = H5Dget_storage_size(ds.dataset.get());
+  if (stored >= kMaxRequestBytes) return 0;
+  H5Plist dcpl(H5Dget_create_plist(ds.dataset.get()));
+  const bool filtered = dcpl && H5Pget_nfilters(dcpl.get()) > 0;
+  return bytes - kUnstoredReadBytes <= stored * (filtered ? kMaxInflation : 1) ? 0 : kErrNoMemory;
+}
+
 int readRootAttribute(hid_t file, const char* name, std::string& text, AttrErrorPair pair) {
   return mapAttrError(getMetaDataByName(file, name, text), pair);
 }

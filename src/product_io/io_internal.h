@@ -16,6 +16,12 @@ namespace kivo::io::detail {
 inline constexpr hsize_t kExtentFactor = 4;
 // Largest buffer the library fills for one request.
 inline constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 30;
+// A read takes up to this much of a dataset that its file does not hold (chunks never written,
+// storage never allocated: fill values, which cost memory and time like stored values); beyond
+// it the dataset's stored bytes must account for what is read, each filtered byte inflating to
+// at most kMaxInflation bytes (the limit of deflate).
+inline constexpr hsize_t kUnstoredReadBytes = hsize_t{4} << 20;
+inline constexpr hsize_t kMaxInflation = 1032;
 
 // An opened dataset whose rank and extents were checked against its definition row.
 struct CheckedDataset {
@@ -28,6 +34,11 @@ struct CheckedDataset {
 // Opens a dataset by name and checks it against `row`: -504 open, -505 dataspace,
 // -506 rank outside 1..3 or unlike the row's, -507 extents unreadable or far beyond nominal.
 int openChecked(hid_t file, const std::string& name, const LabelDef& row, CheckedDataset& out);
+
+// -101 when reading `elements` elements of the dataset asks for more bytes (of its stored
+// type) than its file holds for it, so that a small file declaring huge extents is refused
+// before anything is allocated for it.
+int checkStored(const CheckedDataset& ds, hsize_t elements);
 
 // Reads a root attribute by name into text, with the attribute error pair applied.
 int readRootAttribute(hid_t file, const char* name, std::string& text, AttrErrorPair pair);

@@ -169,7 +169,13 @@ struct Block {
 // Reads the selected block as stored: whole rows of axis 0 straight from the chunks, any
 // other block through H5Dread.
 int readBlock(const CheckedDataset& ds, const H5Space& memSpace, const Block& block, hid_t memType, void* out) {
-  if (block.axis == 0 && detail::readRowsDirect(ds, block.range.first, block.range.count, memType, out)) return 0;
+  if (block.axis == 0) {
+    switch (detail::readRowsDirect(ds, block.range.first, block.range.count, memType, out)) {
+      case detail::DirectRead::Done: return 0;
+      case detail::DirectRead::Damaged: return kErrRead;
+      case detail::DirectRead::NotHandled: break;
+    }
+  }
   return H5Dread(ds.dataset.get(), memType, memSpace.get(), ds.space.get(), H5P_DEFAULT, out) < 0 ? kErrRead : 0;
 }
 
@@ -258,6 +264,7 @@ int layerRead(ProductHandle handle, std::vector<O>& buffer, int begin, int end, 
         perLayer * layers.size() * sizeof(O) > detail::kMaxRequestBytes) {
       return kErrNoMemory;
     }
+    if ((rc = detail::checkStored(ds, blockElements)) < 0) return rc;
 
     float scale = 1.0f;
     if ((rc = detail::getScaleFactor(ds.dataset.get(), scale)) < 0) return rc;
@@ -323,6 +330,7 @@ int generalRead(ProductHandle handle, std::vector<O>& buffer, int begin, int end
     hsize_t elements = 1;
     for (int i = 0; i < mem.ds.rank; ++i) elements *= (i == mem.axis ? mem.range.count : mem.ds.dims[i]);
     if (elements == 0) return kErrEmptySelection;
+    if ((rc = detail::checkStored(mem.ds, elements)) < 0) return rc;
     mem.elements = static_cast<std::size_t>(elements);
     std::size_t perElement = 1;
     if constexpr (std::is_same_v<O, std::int32_t>) {

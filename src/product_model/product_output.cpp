@@ -175,7 +175,9 @@ struct ScanRange {
 };
 
 // One adapter per element type: copy reads a scan range of a label from the source into the
-// adapter's buffer, then writes the buffer to a scan range of the output.
+// adapter's buffer, then writes the buffer to a scan range of the output. The read sizes the
+// buffer itself, after the library has checked what the source holds for the range, so a
+// dataset declared far larger than its data costs nothing before it is refused.
 class IComRaw {
  public:
   virtual ~IComRaw() = default;
@@ -187,8 +189,6 @@ class IComRaw {
   }
   virtual int read(AMSR_data& source, AccessLabel label, ScanRange scans) = 0;
   virtual int write(AMSR_data& output, AccessLabel label, ScanRange scans) = 0;
-  // Makes room for `bytes` of copied data, zeroed; false when memory ran out.
-  virtual bool reserve(std::size_t bytes) = 0;
 };
 
 template <typename T, int (AMSR_data::*Read)(AccessLabel, int, int, std::vector<T>&),
@@ -201,10 +201,6 @@ class ComRawValues final : public IComRaw {
   int write(AMSR_data& output, AccessLabel label, ScanRange s) override {
     return (output.*Write)(label, s.begin, s.end, buffer_);
   }
-  bool reserve(std::size_t bytes) override {
-    return tryAllocate([&] { buffer_.assign((bytes + sizeof(T) - 1) / sizeof(T), T{}); });
-  }
-
  private:
   std::vector<T> buffer_;
 };
@@ -222,10 +218,6 @@ class ComRawLatLon final : public IComRaw {
   int write(AMSR_data& output, AccessLabel label, ScanRange s) override {
     return output.writePositions(label, s.begin, s.end, buffer_);
   }
-  bool reserve(std::size_t bytes) override {
-    return tryAllocate([&] { buffer_.assign((bytes + sizeof(io::LatLon) - 1) / sizeof(io::LatLon), io::LatLon{}); });
-  }
-
  private:
   std::vector<io::LatLon> buffer_;
 };
@@ -242,8 +234,6 @@ class ComRawScanDataQuality final : public IComRaw {
   int write(AMSR_data& output, AccessLabel, ScanRange s) override {
     return output.writeScanQuality(s.begin, s.end, buffer_);
   }
-  bool reserve(std::size_t bytes) override { return tryAllocate([&] { buffer_.assign(bytes, 0); }); }
-
  private:
   IComRawAnalyzeCallback& callback_;
   std::vector<std::uint8_t> buffer_;
@@ -474,24 +464,25 @@ int copyEntry(const CopyEntry& entry, CopyContext& c) {
     }
   }
 
+  const auto failed = [&](AccessLabel label, int code) {
+    if (code == io::kErrNoMemory) {
+      io::trace("DEBUG: NULL Pointer %u AccessLabel=%u Dipth=%d 0=%d 1=%d 2=%d\n", static_cast<unsigned>(perScan),
+                static_cast<unsigned>(label), rank, dims.dims[0], dims.dims[1], dims.dims[2]);
+    }
+    return code;
+  };
   for (AccessLabel label : labels) {
     if (whole) {
-      if (!adapter->reserve(perScan * static_cast<std::size_t>(std::max(dims.dims[axis], 1)))) return io::kErrNoMemory;
       if ((rc = adapter->copy(c.source, c.output, label, {io::kAllScans, io::kAllScans},
                               {io::kAllScans, io::kAllScans})) < 0) {
-        return rc;
+        return failed(label, rc);
       }
       continue;
     }
     int next = 1;
     for (const ScanRange& run : c.runs) {
       const int length = run.end - run.begin + 1;
-      if (!adapter->reserve(perScan * static_cast<std::size_t>(length))) {
-        io::trace("DEBUG: NULL Pointer %u AccessLabel=%u Dipth=%d 0=%d 1=%d 2=%d\n", static_cast<unsigned>(perScan),
-                  static_cast<unsigned>(label), rank, dims.dims[0], dims.dims[1], dims.dims[2]);
-        return io::kErrNoMemory;
-      }
-      if ((rc = adapter->copy(c.source, c.output, label, run, {next, next + length - 1})) < 0) return rc;
+      if ((rc = adapter->copy(c.source, c.output, label, run, {next, next + length - 1})) < 0) return failed(label, rc);
       next += length;
     }
   }

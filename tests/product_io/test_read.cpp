@@ -1,6 +1,7 @@
 // Reads of labelled datasets: scaling, invalid values, scan ranges, derived labels, errors.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -513,6 +514,141 @@ TEST_F(ProductRead, DamagedChunksFailTheRead) {
   EXPECT_TRUE(pos.empty());
   // Rows of the intact first chunk still read.
   EXPECT_EQ(io::getData(damaged.get(), f, 1, 16, 11180), static_cast<int>(16 * kPixels));
+}
+
+// A dataset declared far larger than the data its file holds for it (chunks never written) is
+// refused before anything is allocated for it, by every kind of read; declared as large with
+// its data stored, it reads.
+TEST_F(ProductRead, ExtentsBeyondTheStoredDataAreRefused) {
+  struct Case {
+    const char* what;
+    const char* product;
+    const char* granule;
+    std::vector<std::pair<const char*, Stored>> datasets;
+    std::vector<unsigned long long> dims;
+    io::AccessLabel label;
+  };
+  const Case cases[] = {
+      {"temperatures", "AMSR2-L1B", "", {{kBt6V, Stored::U16}}, {4 * 2018, 4 * 243}, 11050},
+      {"a geophysical layer", "AMSR2-L2", "GW1AM2_201207031905_234A_L2SGSSTLA2220220",
+       {{"Geophysical Data", Stored::I16}}, {4 * 1978, 243, 3}, 21030},
+      {"positions", "AMSR2-L1B", "",
+       {{"Latitude of Observation Point for 89A", Stored::F32}, {"Longitude of Observation Point for 89A", Stored::F32}},
+       {4 * 2018, 486}, 40070},
+      {"a Level 3 grid", "AMSR2-L3", "GW1AM2_20120703_01D_EQMA_L3SGT36HA2220220",
+       {{"Brightness Temperature (V)", Stored::U16}}, {2 * 1800, 2 * 3600}, 31010},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TinyProduct p(dir.file("declared.h5"));
+    p.head(c.product, 0, c.granule);
+    for (const auto& [name, type] : c.datasets) p.empty(name, type, c.dims);
+    Open product(p.close());
+    std::vector<float> values;
+    std::vector<io::LatLon> positions;
+    const int rc = io::isGeolocationLabel(c.label) ? io::getLatLon(product.get(), positions, io::kAllScans, io::kAllScans, c.label)
+                                                   : io::getData(product.get(), values, io::kAllScans, io::kAllScans, c.label);
+    EXPECT_EQ(rc, io::kErrNoMemory);
+    EXPECT_TRUE(values.empty() && positions.empty());
+  }
+  // The same extents with their (well compressible) data stored.
+  const std::vector<unsigned long long> dims = {4 * 2018, 4 * 243};
+  TinyProduct p(dir.file("stored.h5"));
+  p.head("AMSR2-L1B", 0).chunkedData(kBt6V, Stored::U16, dims, std::vector<std::uint16_t>(dims[0] * dims[1], 20000),
+                                     {256, dims[1]}, 9, 0.01f);
+  Open product(p.close());
+  std::vector<float> values;
+  ASSERT_EQ(io::getData(product.get(), values, io::kAllScans, io::kAllScans, 11050), static_cast<int>(dims[0] * dims[1]));
+  EXPECT_FLOAT_EQ(values.back(), 200.0f);
+}
+
+// A stored chunk that is a sound stream but not a whole chunk (a deflate stream of another
+// length, or a chunk stored without deflate of another size) fails the read too, also among
+// chunks never written: HDF5 would copy a whole chunk out of the shorter buffer. A chunk stored
+// without deflate at its full size is sound and reads as stored.
+TEST_F(ProductRead, ChunksOfTheWrongSizeFailTheRead) {
+  constexpr unsigned long long kRows = 8, kPixels = 50, kChunkRows = 4;
+  constexpr std::size_t kChunkBytes = kChunkRows * kPixels * 2;  // also the byte size of a float chunk of half the rows
+  struct Case {
+    const char* what;
+    unsigned mask;      // bit 0: stored without deflate
+    std::size_t bytes;  // stored bytes, or the length the deflate stream inflates to
+    bool alone;         // the only chunk written, the others never were
+    int expected;
+  };
+  const Case cases[] = {
+      {"a deflate stream of ten bytes", 0, 10, false, io::kErrRead},
+      {"a deflate stream a byte short", 0, kChunkBytes - 1, false, io::kErrRead},
+      {"a deflate stream a byte too long", 0, kChunkBytes + 1, false, io::kErrRead},
+      {"ten bytes stored without deflate", 1, 10, false, io::kErrRead},
+      {"a deflate stream of ten bytes among chunks never written", 0, 10, true, io::kErrRead},
+      {"a whole chunk stored without deflate", 1, kChunkBytes, false, static_cast<int>(kRows * kPixels)},
+  };
+  const std::vector<std::uint16_t> bt(kRows * kPixels, 20000);
+  const std::vector<float> lat(kRows * kPixels, 10.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TinyProduct p(dir.file("wrong_size.h5"));
+    p.head("AMSR2-L1B", 0)
+        .chunkedData("Longitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat, {kChunkRows / 2, kPixels}, 4);
+    if (c.alone) {
+      // Deflated datasets whose chunks are never written.
+      const auto unwritten = [&](const char* name, hid_t type, hsize_t chunkRows) {
+        const hsize_t dims[2] = {kRows, kPixels};
+        const hsize_t chunk[2] = {chunkRows, kPixels};
+        const hid_t space = H5Screate_simple(2, dims, nullptr);
+        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+        H5Pset_chunk(dcpl, 2, chunk);
+        H5Pset_deflate(dcpl, 4);
+        const hid_t ds = H5Dcreate2(static_cast<hid_t>(p.fileId()), name, type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        ASSERT_GE(ds, 0);
+        const float one = 1.0f;
+        const hid_t scalar = H5Screate(H5S_SCALAR);
+        const hid_t attr = H5Acreate2(ds, "SCALE FACTOR", H5T_IEEE_F32LE, scalar, H5P_DEFAULT, H5P_DEFAULT);
+        H5Awrite(attr, H5T_NATIVE_FLOAT, &one);
+        H5Aclose(attr);
+        H5Sclose(scalar);
+        H5Dclose(ds);
+        H5Pclose(dcpl);
+        H5Sclose(space);
+      };
+      unwritten(kBt89AH, H5T_STD_U16LE, kChunkRows);
+      unwritten("Latitude of Observation Point for 89A", H5T_IEEE_F32LE, kChunkRows / 2);
+    } else {
+      p.chunkedData(kBt89AH, Stored::U16, {kRows, kPixels}, bt, {kChunkRows, kPixels}, 4, 0.01f)
+          .chunkedData("Latitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat, {kChunkRows / 2, kPixels}, 4);
+    }
+    // The last chunk of the temperatures and of the latitudes (both kChunkBytes long) replaced.
+    std::vector<unsigned char> plain(c.bytes);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<unsigned char>(i % 2 == 0 ? 0x10 : 0x27);
+    std::vector<unsigned char> stored = plain;
+    if ((c.mask & 1u) == 0) {
+      uLongf packed = compressBound(static_cast<uLong>(plain.size()));
+      stored.resize(packed);
+      ASSERT_EQ(compress2(stored.data(), &packed, plain.data(), static_cast<uLong>(plain.size()), 1), Z_OK);
+      stored.resize(packed);
+    }
+    const struct {
+      const char* name;
+      hsize_t firstRow;
+    } targets[] = {{kBt89AH, kRows - kChunkRows}, {"Latitude of Observation Point for 89A", kRows - kChunkRows / 2}};
+    for (const auto& t : targets) {
+      const hid_t ds = H5Dopen2(static_cast<hid_t>(p.fileId()), t.name, H5P_DEFAULT);
+      const hsize_t offset[2] = {t.firstRow, 0};
+      ASSERT_GE(H5Dwrite_chunk(ds, H5P_DEFAULT, c.mask, offset, stored.size(), stored.data()), 0);
+      H5Dclose(ds);
+    }
+    Open product(p.close());
+    std::vector<float> f;
+    std::vector<io::LatLon> pos;
+    EXPECT_EQ(io::getData(product.get(), f, io::kAllScans, io::kAllScans, 11180), c.expected);
+    EXPECT_EQ(io::getLatLon(product.get(), pos, io::kAllScans, io::kAllScans, 40070), c.expected);
+    if (c.expected > 0) {
+      EXPECT_FLOAT_EQ(f.back(), 0x2710 * 0.01f);  // the bytes 10 27, little-endian
+    }
+    // Rows of the intact first chunk still read.
+    EXPECT_EQ(io::getData(product.get(), f, 1, kChunkRows, 11180), static_cast<int>(kChunkRows * kPixels));
+  }
 }
 
 }  // namespace

@@ -375,6 +375,43 @@ TEST_F(ProductOutput, RefusedRequestsAndFailedWritesLeaveNoFile) {
   EXPECT_FALSE(fs::exists(dir.file("l1a_cut.h5")));
 }
 
+// A dataset of the copy list declared far larger than its stored data (a land flag of 24 bands
+// of 8072 scans of 972 pixels, about 750 MB as floats, in a file of a few kilobytes) fails the
+// cut when it is read, before any buffer is made for it: the process does not grow by it.
+TEST_F(ProductOutput, ADatasetDeclaredWithoutItsDataFailsTheCutCheaply) {
+  constexpr unsigned long long kRows = 4, kPixels = 486;
+  std::vector<float> lat(kRows * kPixels), lon(kRows * kPixels);
+  for (std::size_t i = 0; i < lat.size(); ++i) {
+    lat[i] = 10.0f + 0.01f * static_cast<float>(i);
+    lon[i] = 20.0f + 0.01f * static_cast<float>(i);
+  }
+  TinyProduct p(dir.file("declared.h5"));
+  p.head("AMSR2-L1B", 0)
+      .data("Scan Time", Stored::F64, {kRows}, std::vector<double>{6.0e8, 6.0e8 + 1.5, 6.0e8 + 3, 6.0e8 + 4.5})
+      .data("Latitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lat)
+      .data("Longitude of Observation Point for 89A", Stored::F32, {kRows, kPixels}, lon)
+      .empty("Land_Ocean Flag 6 to 36", Stored::U8, {24, 4 * 2018, 4 * 243});
+  const int slot = open(p.close());
+  ASSERT_GE(slot, 0);
+  const model::HdfOutputArea everything = box(-180 * kDeg, 90 * kDeg, 180 * kDeg, -90 * kDeg);
+  const std::vector<std::string> before = listing(dir.file(""));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage start{}, end{};
+    ::getrusage(RUSAGE_SELF, &start);
+    const int rc = object.ComOutputHdf(slot, dir.file("cut.h5"), everything);
+    ::getrusage(RUSAGE_SELF, &end);
+    const long grownKiB = end.ru_maxrss - start.ru_maxrss;
+    ::_exit(rc != model::kHdfOutputFailed ? 2 : (grownKiB > 200 * 1024 ? 3 : 0));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the cut did not fail; 3: it grew the process by more than 200 MB";
+  EXPECT_EQ(listing(dir.file("")), before);
+}
+
 TEST_F(ProductOutput, AFullDiskLeavesNoFile) {
   gen::ProductOptions options;
   options.scans = 200;
