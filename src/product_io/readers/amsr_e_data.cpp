@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -152,27 +153,88 @@ int bandOfCode(AccessLabel code) {
   }
 }
 
-// Forward projection onto the look-up table plane; false for the other hemisphere.
-bool polarForward(bool north, double lonMicro, double latMicro, int& x, int& y) {
+// The polar stereographic grids' projection onto the look-up table plane, split into its
+// latitude part (the radius) and its longitude part (the rotated angle), so that a table of
+// many points costs one evaluation of each part per latitude and per longitude.
+constexpr double kPolarGridFactor = 2.0 * 160.0;
+
+// False for a latitude (degrees) outside the grid's hemisphere.
+bool polarRadius(bool north, double latMicro, double& r) {
+  const double phiDeg = latMicro / 1e6;
+  if (north ? (phiDeg < 0.0 || phiDeg > 90.0) : (phiDeg < -90.0 || phiDeg > 0.0)) return false;
+  const double psi = std::atan((1.0 - kEccentricity2) * std::tan(latMicro * angles::kMicroToRad14));
+  r = north ? kPolarGridFactor * std::cos(psi) / (1.0 + std::sin(psi))
+            : kPolarGridFactor * std::cos(-psi) / (1.0 + std::sin(-psi));
+  return true;
+}
+
+// Sine and cosine of the longitude turned by the grid's rotation (and mirrored for the north
+// grid): x = trunc(r * sine), y = trunc(r * cosine).
+void polarAngle(bool north, double lonMicro, double& sine, double& cosine) {
   const double rho0 = north ? -135.0 : 0.0;
   double lam = lonMicro / 1e6 + rho0;
   while (lam > 360.0) lam -= 720.0;
   while (lam <= -360.0) lam += 720.0;
-  const double phiDeg = latMicro / 1e6;
-  if (north ? (phiDeg < 0.0 || phiDeg > 90.0) : (phiDeg < -90.0 || phiDeg > 0.0)) return false;
   const double lamRad = lam * 1e6 * angles::kMicroToRad14;
-  const double psi = std::atan((1.0 - kEccentricity2) * std::tan(latMicro * angles::kMicroToRad14));
-  constexpr double k = 2.0 * 160.0;
-  if (north) {
-    const double r = k * std::cos(psi) / (1.0 + std::sin(psi));
-    x = static_cast<int>(std::trunc(r * std::sin(-lamRad)));
-    y = static_cast<int>(std::trunc(r * std::cos(-lamRad)));
-  } else {
-    const double r = k * std::cos(-psi) / (1.0 + std::sin(-psi));
-    x = static_cast<int>(std::trunc(r * std::sin(lamRad)));
-    y = static_cast<int>(std::trunc(r * std::cos(lamRad)));
-  }
+  sine = north ? std::sin(-lamRad) : std::sin(lamRad);
+  cosine = north ? std::cos(-lamRad) : std::cos(lamRad);
+}
+
+// Forward projection onto the look-up table plane; false for the other hemisphere.
+bool polarForward(bool north, double lonMicro, double latMicro, int& x, int& y) {
+  double r = 0.0, sine = 0.0, cosine = 0.0;
+  if (!polarRadius(north, latMicro, r)) return false;
+  polarAngle(north, lonMicro, sine, cosine);
+  x = static_cast<int>(std::trunc(r * sine));
+  y = static_cast<int>(std::trunc(r * cosine));
   return true;
+}
+
+// Look-up table of a polar stereographic grid: per cell of the projection plane (x and y
+// from -600 to 399) the last point of a 0.1-degree latitude/longitude raster that projects
+// into it, in microdegrees; cells no point reaches hold -1.
+struct PolarTable {
+  static constexpr int kSide = 1000;
+  static constexpr int kOffset = 600;
+  struct Cell {
+    std::int32_t lat = -1, lon = -1;
+  };
+  std::vector<Cell> cells;
+
+  explicit PolarTable(bool north) : cells(static_cast<std::size_t>(kSide) * kSide) {
+    constexpr int kLons = 3601;
+    std::vector<double> sines(kLons), cosines(kLons);
+    for (int j = 0; j < kLons; ++j) {
+      polarAngle(north, -180000000 + j * 100000, sines[static_cast<std::size_t>(j)], cosines[static_cast<std::size_t>(j)]);
+    }
+    for (int i = 0; i <= 900; ++i) {
+      const std::int32_t lat = (north ? 1 : -1) * i * 100000;
+      double r = 0.0;
+      if (!polarRadius(north, lat, r)) continue;
+      for (int j = 0; j < kLons; ++j) {
+        const int x = static_cast<int>(std::trunc(r * sines[static_cast<std::size_t>(j)]));
+        const int y = static_cast<int>(std::trunc(r * cosines[static_cast<std::size_t>(j)]));
+        if (const std::ptrdiff_t k = indexOf(x, y); k >= 0) cells[static_cast<std::size_t>(k)] = Cell{lat, -180000000 + j * 100000};
+      }
+    }
+  }
+  // Index of plane cell (x, y) in cells; -1 outside the table.
+  static std::ptrdiff_t indexOf(int x, int y) {
+    const int cx = x + kOffset;
+    const int cy = y + kOffset;
+    if (cx < 0 || cy < 0 || cx >= kSide || cy >= kSide) return -1;
+    return static_cast<std::ptrdiff_t>(cy) * kSide + cx;
+  }
+};
+
+// A hemisphere's table depends on nothing else, so each is built once, when first needed.
+const PolarTable& polarTable(bool north) {
+  if (north) {
+    static const PolarTable northTable(true);
+    return northTable;
+  }
+  static const PolarTable southTable(false);
+  return southTable;
 }
 
 // Checks the file's data-descriptor blocks before the HDF4 library sees the file: every
@@ -224,27 +286,7 @@ bool descriptorsFitTheFile(const std::string& path) {
 }  // namespace
 
 void hdf4PolarGridPositions(bool north, int rows, int cols, std::vector<LatLon>& positions) {
-  constexpr int kSide = 1000;
-  constexpr int kOffset = 600;
-  struct Cell {
-    std::int32_t lat = -1, lon = -1;
-  };
-  std::vector<Cell> table(static_cast<std::size_t>(kSide) * kSide);
-  const auto cellAt = [&](int x, int y) -> Cell* {
-    const int cx = x + kOffset;
-    const int cy = y + kOffset;
-    if (cx < 0 || cy < 0 || cx >= kSide || cy >= kSide) return nullptr;
-    return &table[static_cast<std::size_t>(cy) * kSide + static_cast<std::size_t>(cx)];
-  };
-  for (int i = 0; i <= 900; ++i) {
-    const std::int32_t lat = (north ? 1 : -1) * i * 100000;
-    for (int j = 0; j <= 3600; ++j) {
-      const std::int32_t lon = -180000000 + j * 100000;
-      int x = 0, y = 0;
-      if (!polarForward(north, lon, lat, x, y)) continue;
-      if (Cell* c = cellAt(x, y)) *c = Cell{lat, lon};
-    }
-  }
+  const PolarTable& table = polarTable(north);
   int x0 = 0, y0 = 0;
   if (north) {
     polarForward(true, 168.35e6, 30.98e6, x0, y0);
@@ -256,10 +298,11 @@ void hdf4PolarGridPositions(bool north, int rows, int cols, std::vector<LatLon>&
   for (int l = 0; l < rows; ++l) {
     int dx = 0;
     for (int m = 0; m < cols; ++m) {
-      if (const Cell* c = cellAt(x0 + m + dx, y0 - l + dy)) {
+      if (const std::ptrdiff_t k = PolarTable::indexOf(x0 + m + dx, y0 - l + dy); k >= 0) {
+        const PolarTable::Cell& c = table.cells[static_cast<std::size_t>(k)];
         LatLon& p = positions[static_cast<std::size_t>(l) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(m)];
-        p.lat = static_cast<float>(c->lat / 1e6);
-        p.lon = static_cast<float>(c->lon / 1e6);
+        p.lat = static_cast<float>(c.lat / 1e6);
+        p.lon = static_cast<float>(c.lon / 1e6);
       }
       if ((x0 + m + 1) % 3 == 0) --dx;
       if ((x0 + m + 1) % 50 == 0) --dx;
