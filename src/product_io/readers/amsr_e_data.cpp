@@ -20,7 +20,10 @@ namespace {
 
 constexpr int kFail = -1;
 constexpr int kScanCountAttribute = 28;
-constexpr long long kMaxElements = 64LL * 1024 * 1024;   // largest data set read
+// Largest data set read: about sixteen times the largest of a product (a global 0.25-degree
+// grid, a half orbit's 89 GHz swath); a read of it with its positions stays within a few
+// hundred megabytes.
+constexpr long long kMaxElements = 16LL * 1024 * 1024;
 constexpr int32 kMaxAttributeBytes = 16 * 1024 * 1024;  // largest attribute read
 constexpr float kNoPosition = -9999.0f;
 
@@ -70,11 +73,12 @@ class Sds {
     for (int i = 0; i < rank_; ++i) n *= dims_[i];
     return n;
   }
-  // Reads the whole data set as 16-bit integers; elements that are not read stay -1.
-  bool readInt16(std::vector<std::int16_t>& out) const {
+  // Reads the whole data set as 16-bit integers; elements that are not read stay -1. The
+  // set must be one the file can hold.
+  bool readInt16(std::vector<std::int16_t>& out, long long fileSize) const {
     if (!ok() || (type_ != DFNT_INT16 && type_ != DFNT_UINT16)) return false;
     const long long n = elements();
-    if (n <= 0 || n > kMaxElements) return false;
+    if (n <= 0 || n > kMaxElements || !storedDataCanHold(2 * n, fileSize)) return false;
     if (!tryAllocate([&] { out.assign(static_cast<std::size_t>(n), -1); })) return false;
     int32 start[3] = {0, 0, 0};
     int32 edges[3] = {dims_[0], rank_ > 1 ? dims_[1] : 1, rank_ > 2 ? dims_[2] : 1};
@@ -82,6 +86,36 @@ class Sds {
   }
 
  private:
+  // Whether what the file stores for the set can give `bytes` bytes of values. The library
+  // hands out fill values for whatever a set declares and the file does not hold, so the
+  // declared size alone would let a small file ask for any amount of memory: a set with no
+  // stored data is refused, an uncompressed one cannot be larger than the file, and a
+  // compressed one cannot be larger than its stored bytes expanded by the most its method
+  // can achieve.
+  bool storedDataCanHold(long long bytes, long long fileSize) const {
+    intn empty = 0;
+    if (SDcheckempty(id_, &empty) == FAIL || empty) return false;
+    comp_coder_t coder = COMP_CODE_NONE;
+    if (SDgetcomptype(id_, &coder) == FAIL) return false;
+    if (coder == COMP_CODE_NONE) return bytes <= fileSize;
+    int32 compressed = 0, full = 0;
+    if (SDgetdatasize(id_, &compressed, &full) == FAIL || compressed <= 0) return false;
+    const long long expansion = maxExpansion(coder);
+    return expansion > 0 && bytes <= std::min<long long>(compressed, fileSize) * expansion;
+  }
+  // The largest factor by which a method's output expands on decoding; 0 for methods a
+  // scientific data set does not use.
+  static long long maxExpansion(comp_coder_t coder) {
+    switch (coder) {
+      case COMP_CODE_RLE: return 65;        // a run of at most 130 bytes in 2
+      case COMP_CODE_NBIT: return 64;       // down to 1 bit of a 64-bit value
+      case COMP_CODE_SKPHUFF: return 8;     // at least 1 bit a byte
+      case COMP_CODE_DEFLATE: return 1032;  // deflate's limit: 258 bytes in 2 bits
+      case COMP_CODE_SZIP: return 8192;     // 64 blocks of 32 zero 32-bit samples in 10 bits
+      default: return 0;
+    }
+  }
+
   int32 id_ = -1;
   int32 rank_ = 0;
   int32 dims_[H4_MAX_VAR_DIMS] = {};
@@ -89,13 +123,15 @@ class Sds {
 };
 
 // Reads root attribute `index` as text; numeric attributes are written out as numbers.
-bool readAttributeText(int32 sd, int32 index, std::string& text, std::string* name, int32* count) {
+// Attribute values are stored as they are, so one cannot be larger than the file.
+bool readAttributeText(int32 sd, int32 index, long long fileSize, std::string& text, std::string* name, int32* count) {
   char attrName[H4_MAX_NC_NAME + 1] = {};
   int32 type = 0;
   int32 n = 0;
   if (SDattrinfo(sd, index, attrName, &type, &n) == FAIL) return false;
   const int32 size = DFKNTsize(type);
-  if (size <= 0 || n < 0 || static_cast<long long>(n) * size > kMaxAttributeBytes) return false;
+  const long long bytes = static_cast<long long>(n) * size;
+  if (size <= 0 || n < 0 || bytes > kMaxAttributeBytes || bytes > fileSize) return false;
   std::vector<char> raw(static_cast<std::size_t>(n) * static_cast<std::size_t>(size) + 1, '\0');
   if (n > 0 && SDreadattr(sd, index, raw.data()) == FAIL) return false;
   if (name != nullptr) *name = attrName;
@@ -126,11 +162,12 @@ bool readAttributeText(int32 sd, int32 index, std::string& text, std::string* na
 }
 
 // Positions read from a latitude and a longitude data set stored in hundredths of a degree.
-bool readPositionSets(int32 sd, int32 latRef, int32 lonRef, std::vector<LatLon>& out, int32& scans, int32& pixels) {
+bool readPositionSets(int32 sd, int32 latRef, int32 lonRef, long long fileSize, std::vector<LatLon>& out, int32& scans,
+                      int32& pixels) {
   const Sds lat(sd, latRef);
   const Sds lon(sd, lonRef);
   std::vector<std::int16_t> la, lo;
-  if (!lat.readInt16(la) || !lon.readInt16(lo) || la.size() != lo.size()) return false;
+  if (!lat.readInt16(la, fileSize) || !lon.readInt16(lo, fileSize) || la.size() != lo.size()) return false;
   scans = lat.dims()[0];
   pixels = lat.rank() > 1 ? lat.dims()[1] : 1;
   out.resize(la.size());
@@ -237,20 +274,157 @@ const PolarTable& polarTable(bool north) {
   return southTable;
 }
 
-// Checks the file's data-descriptor blocks before the HDF4 library sees the file: every
-// block must lie in the file and every element it describes too. The library copes badly
-// with truncated or garbled files (it may keep memory it allocated for them), so such files
-// are refused here.
-bool descriptorsFitTheFile(const std::string& path) {
+// Big-endian fields read one after another out of one record, never past its end.
+class RecordFields {
+ public:
+  explicit RecordFields(const std::vector<unsigned char>& record) : record_(record), end_(record.size()) {}
+  bool skip(unsigned long long n) {
+    if (n > end_ - at_) return false;
+    at_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  bool u16(unsigned& v) {
+    if (end_ - at_ < 2) return false;
+    v = static_cast<unsigned>(record_[at_]) << 8 | record_[at_ + 1];
+    at_ += 2;
+    return true;
+  }
+  bool i16(int& v) {
+    unsigned u = 0;
+    if (!u16(u)) return false;
+    v = static_cast<std::int16_t>(u);
+    return true;
+  }
+  bool u32(unsigned long long& v) {
+    unsigned hi = 0, lo = 0;
+    if (!u16(hi) || !u16(lo)) return false;
+    v = static_cast<unsigned long long>(hi) << 16 | lo;
+    return true;
+  }
+  bool i32(long long& v) {
+    unsigned long long u = 0;
+    if (!u32(u)) return false;
+    v = static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
+    return true;
+  }
+
+ private:
+  const std::vector<unsigned char>& record_;
+  std::size_t end_;
+  std::size_t at_ = 0;
+};
+
+// The record version, which the library reads five bytes before the end of a vgroup or
+// vdata record (two 16-bit fields and a pad byte); -1 for a record too short to hold it.
+int recordVersion(const std::vector<unsigned char>& record) {
+  if (record.size() < 5) return -1;
+  return static_cast<std::int16_t>(record[record.size() - 5] << 8 | record[record.size() - 4]);
+}
+
+// Versions 2 and 3 of the vgroup and vdata records, and 4, which adds flags and attributes;
+// the library writes no other.
+constexpr int kRecordVersionWithFlags = 4;
+
+// A vgroup record (DFTAG_VG), which the library unpacks when it opens the file trusting every
+// count and length in it: entry count, entry tags and refs, name, class, extension tag/ref
+// and, from version 4, flags and attribute tags/refs.
+bool vgroupRecordIsSound(const std::vector<unsigned char>& record) {
+  const int version = recordVersion(record);
+  if (version < 0 || version > kRecordVersionWithFlags) return false;
+  RecordFields in(record);
+  unsigned entries = 0, nameLength = 0, classLength = 0;
+  if (!in.u16(entries) || !in.skip(4ULL * entries) || !in.u16(nameLength) || !in.skip(nameLength) ||
+      !in.u16(classLength) || !in.skip(classLength) || !in.skip(4)) {
+    return false;
+  }
+  if (version == kRecordVersionWithFlags) {
+    unsigned long long flags = 0;
+    long long attributes = 0;
+    if (!in.u32(flags)) return false;
+    if ((flags & 1) != 0 && (!in.i32(attributes) || attributes < 0 || !in.skip(4ULL * static_cast<unsigned long long>(attributes)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A vdata header (DFTAG_VH), unpacked by the library at open in the same way: interlace,
+// record count, record size, field count, per field its type, size, offset and order, the
+// field names, the vdata's name and class (at most 64 characters each, copied into fixed
+// buffers), extension tag/ref, version and "more", and from version 4 flags and attribute
+// entries. The records themselves are stored in the file, so together they cannot be larger
+// than the file (the library allocates room for all of them when it reads an attribute).
+bool vdataHeaderIsSound(const std::vector<unsigned char>& record, long long fileSize) {
+  constexpr int kMaxNameLength = 64;
+  const int version = recordVersion(record);
+  if (version < 0 || version > kRecordVersionWithFlags) return false;
+  RecordFields in(record);
+  long long records = 0;
+  unsigned recordSize = 0;
+  int fields = 0;
+  if (!in.skip(2) || !in.i32(records) || records < 0 || !in.u16(recordSize) || !in.i16(fields) || fields < 0) {
+    return false;
+  }
+  std::vector<int> types(static_cast<std::size_t>(fields));
+  for (int& type : types) {
+    if (!in.i16(type)) return false;
+  }
+  if (!in.skip(4ULL * static_cast<unsigned>(fields))) return false;  // sizes and offsets in the file
+  long long unpackedSize = 0;
+  for (const int type : types) {
+    unsigned order = 0;
+    if (!in.u16(order)) return false;
+    const int32 width = DFKNTsize(type | DFNT_NATIVE);
+    if (width > 0) unpackedSize += static_cast<long long>(order) * width;
+  }
+  if (records > 0 && std::max<long long>(recordSize, unpackedSize) > fileSize / records) return false;
+  for (int i = 0; i < fields; ++i) {
+    int length = 0;
+    if (!in.i16(length) || length < 0 || !in.skip(static_cast<unsigned>(length))) return false;
+  }
+  for (int i = 0; i < 2; ++i) {  // name, class
+    int length = 0;
+    if (!in.i16(length) || length < 0 || length > kMaxNameLength || !in.skip(static_cast<unsigned>(length))) return false;
+  }
+  if (!in.skip(8)) return false;  // extension tag/ref, version, more
+  if (version == kRecordVersionWithFlags) {
+    unsigned long long flags = 0;
+    long long attributes = 0;
+    if (!in.u32(flags)) return false;
+    if ((flags & 1) != 0 && (!in.i32(attributes) || attributes < 0 || !in.skip(8ULL * static_cast<unsigned long long>(attributes)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks the file before the HDF4 library sees it, and gives its size: every data-descriptor
+// block must lie in the file and every element it describes too, and the vgroup and vdata
+// records that the library unpacks when it opens the file must be consistent. The library
+// trusts all of these; a truncated or garbled file would make it read past its buffers or
+// keep memory it allocated. Special elements (linked blocks, compressed, chunked) are headers
+// in the file like any element; an external element, whose data lies in another file named
+// by this one, is refused: products do not use them.
+bool recordsFitTheFile(const std::string& path, long long& size) {
+  constexpr unsigned kTagNull = 1;
+  constexpr unsigned kTagVdataHeader = 1962;
+  constexpr unsigned kTagVgroup = 1965;
+  constexpr unsigned kSpecialTag = 0x4000;
+  constexpr unsigned kSpecialExternal = 2;
+  constexpr unsigned long long kNoOffset = 0xFFFFFFFFULL;  // an element given no data yet
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
-  const long long size = static_cast<long long>(in.tellg());
+  size = static_cast<long long>(in.tellg());
   if (size < 16) return false;
   const auto u16 = [](const unsigned char* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; };
   const auto u32 = [](const unsigned char* p) {
     return static_cast<unsigned long long>(p[0]) << 24 | static_cast<unsigned long long>(p[1]) << 16 |
            static_cast<unsigned long long>(p[2]) << 8 | p[3];
+  };
+  const auto readAt = [&](unsigned long long at, std::vector<unsigned char>& bytes) {
+    in.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
   };
   unsigned char magic[4];
   in.seekg(0);
@@ -258,27 +432,49 @@ bool descriptorsFitTheFile(const std::string& path) {
       magic[3] != 0x01) {
     return false;
   }
+  struct Element {
+    unsigned tag;
+    unsigned long long at, length;
+  };
+  std::vector<Element> records;  // vgroups, vdata headers and special headers, checked below
   unsigned long long offset = 4;
   for (int blocks = 0; offset != 0; ++blocks) {
     if (blocks > 100000 || static_cast<long long>(offset) + 6 > size) return false;
-    unsigned char header[6];
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in.read(reinterpret_cast<char*>(header), 6)) return false;
-    const unsigned count = u16(header);
-    const unsigned long long next = u32(header + 2);
+    std::vector<unsigned char> header(6);
+    if (!readAt(offset, header)) return false;
+    const unsigned count = u16(header.data());
+    const unsigned long long next = u32(header.data() + 2);
     if (count == 0 || static_cast<long long>(offset + 6 + 12ULL * count) > size) return false;
     std::vector<unsigned char> dds(12 * static_cast<std::size_t>(count));
-    if (!in.read(reinterpret_cast<char*>(dds.data()), static_cast<std::streamsize>(dds.size()))) return false;
+    if (!readAt(offset + 6, dds)) return false;
     for (unsigned i = 0; i < count; ++i) {
       const unsigned char* dd = &dds[12 * static_cast<std::size_t>(i)];
       const unsigned tag = u16(dd);
       const unsigned long long at = u32(dd + 4);
       const unsigned long long length = u32(dd + 8);
-      // Empty descriptors and special (linked or external) elements carry no plain data here.
-      if (tag == 1 /* DFTAG_NULL */ || (tag & 0x4000) != 0 || length == 0 || at == 0xFFFFFFFFULL) continue;
+      if (tag == kTagNull || at == kNoOffset) continue;
       if (static_cast<long long>(at + length) > size) return false;
+      const unsigned base = tag & ~kSpecialTag;
+      if (base == kTagVgroup || base == kTagVdataHeader) {
+        // The library reads these records as whole elements; it writes them plain, never special.
+        if (tag != base) return false;
+        records.push_back({tag, at, length});
+      } else if (tag != base) {
+        records.push_back({tag, at, std::min(length, 2ULL)});  // the special code is enough
+      }
     }
     offset = next;
+  }
+  for (const Element& e : records) {
+    std::vector<unsigned char> record;
+    if (!tryAllocate([&] { record.resize(static_cast<std::size_t>(e.length)); }) || !readAt(e.at, record)) return false;
+    if (e.tag == kTagVgroup) {
+      if (!vgroupRecordIsSound(record)) return false;
+    } else if (e.tag == kTagVdataHeader) {
+      if (!vdataHeaderIsSound(record, size)) return false;
+    } else if (record.size() < 2 || u16(record.data()) == kSpecialExternal) {
+      return false;
+    }
   }
   return true;
 }
@@ -314,7 +510,7 @@ void hdf4PolarGridPositions(bool north, int rows, int cols, std::vector<LatLon>&
 
 int AMSR_E_data::open() {
   close();
-  if (!descriptorsFitTheFile(path_)) {
+  if (!recordsFitTheFile(path_, fileSize_)) {
     trace("File open error@openV\n");
     trace("SDstart error @openSD\n");
     return 3;
@@ -358,7 +554,7 @@ int AMSR_E_data::attributeCount() {
 int AMSR_E_data::attributeByIndex(int index, std::string& value) {
   value.clear();
   if (sdId_ < 0 || index < 0 || index >= attributeCount()) return kFail;
-  return readAttributeText(sdId_, index, value, nullptr, nullptr) ? static_cast<int>(value.size()) : kFail;
+  return readAttributeText(sdId_, index, fileSize_, value, nullptr, nullptr) ? static_cast<int>(value.size()) : kFail;
 }
 
 int AMSR_E_data::attributeName(int index, std::string& name, int& valueSize) {
@@ -383,7 +579,7 @@ int AMSR_E_data::findAttribute(const std::string& name, std::string& value) {
     trace("SDfindattr error@getATTRIBUTE_NAME_AMSR\n");
     return kFail;
   }
-  return readAttributeText(sdId_, index, value, nullptr, nullptr) ? 0 : kFail;
+  return readAttributeText(sdId_, index, fileSize_, value, nullptr, nullptr) ? 0 : kFail;
 }
 
 int AMSR_E_data::dimensions(AccessLabel code, DimSize& dims, PrdctType prdctType) {
@@ -431,7 +627,7 @@ int AMSR_E_data::readFloatWithPositions(AccessLabel code, std::vector<float>& va
   }
   const Sds data(sdId_, code);
   std::vector<std::int16_t> stored;
-  if (!data.readInt16(stored)) return kFail;
+  if (!data.readInt16(stored, fileSize_)) return kFail;
   std::vector<float> out(stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
     const std::int16_t v = stored[i];
@@ -461,7 +657,7 @@ int AMSR_E_data::readFloatWithPositions(AccessLabel code, std::vector<float>& va
   } else {
     const bool ownIndex = level2 || is89Code(code);
     int32 scans = 0, pixels = 0;
-    if (!readPositionSets(sdId_, level2 ? 7 : 55, level2 ? 9 : 57, pos, scans, pixels)) return kFail;
+    if (!readPositionSets(sdId_, level2 ? 7 : 55, level2 ? 9 : 57, fileSize_, pos, scans, pixels)) return kFail;
     if (ownIndex) {
       if (pos.size() != out.size()) return kFail;
     } else {
