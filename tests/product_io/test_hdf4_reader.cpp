@@ -280,6 +280,22 @@ TEST_F(Hdf4Reader, InconsistentRecordsAreRefusedBeforeTheLibraryReadsThem) {
   const std::vector<Descriptor> all = descriptors(bytes);
   const Descriptor vg = firstOf(all, kVgroup);
   const Descriptor vh = firstOf(all, kVdataHeader);
+  // A vgroup with two members that are vgroups or vdata, and the positions of their refs.
+  std::size_t firstRef = 0, secondRef = 0;
+  for (const Descriptor& d : all) {
+    if (d.tag != kVgroup || secondRef != 0) continue;
+    const std::size_t entries = be(bytes, d.at, 2);
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < entries; ++i) {
+      const unsigned long tag = be(bytes, d.at + 2 + 2 * i, 2);
+      if (tag == kVgroup || tag == kVdataHeader) members.push_back(d.at + 2 + 2 * entries + 2 * i);
+    }
+    if (members.size() >= 2) {
+      firstRef = members[0];
+      secondRef = members[1];
+    }
+  }
+  ASSERT_NE(secondRef, 0u);
 
   struct Case {
     const char* what;
@@ -289,6 +305,7 @@ TEST_F(Hdf4Reader, InconsistentRecordsAreRefusedBeforeTheLibraryReadsThem) {
       {"vgroup entries past the record", [&](std::string& b) { setBe(b, vg.at, 2, 0xFFFF); }},
       {"vgroup record too short for its version", [&](std::string& b) { setBe(b, vg.entry + 8, 4, 3); }},
       {"vgroup of an unknown version", [&](std::string& b) { setBe(b, vg.at + vg.length - 5, 2, 5); }},
+      {"vgroup listing a member twice", [&](std::string& b) { setBe(b, secondRef, 2, be(b, firstRef, 2)); }},
       {"vgroup stored as a special element", [&](std::string& b) { setBe(b, vg.entry, 2, kVgroup | 0x4000); }},
       {"vdata with a negative field count", [&](std::string& b) { setBe(b, vh.at + 8, 2, 0xFFFF); }},
       {"vdata records beyond the file", [&](std::string& b) { setBe(b, vh.at + 2, 4, 0x7FFFFFFF); }},

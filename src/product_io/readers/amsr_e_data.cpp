@@ -327,14 +327,29 @@ constexpr int kRecordVersionWithFlags = 4;
 
 // A vgroup record (DFTAG_VG), which the library unpacks when it opens the file trusting every
 // count and length in it: entry count, entry tags and refs, name, class, extension tag/ref
-// and, from version 4, flags and attribute tags/refs.
-bool vgroupRecordIsSound(const std::vector<unsigned char>& record) {
+// and, from version 4, flags and attribute tags/refs. Every vgroup and vdata has a reference
+// number of its own, so one listed twice in a vgroup is a damage; the library's walk from
+// one member to the next would go round in circles over it.
+bool vgroupRecordIsSound(const std::vector<unsigned char>& record, unsigned vgroupTag, unsigned vdataTag) {
   const int version = recordVersion(record);
   if (version < 0 || version > kRecordVersionWithFlags) return false;
   RecordFields in(record);
   unsigned entries = 0, nameLength = 0, classLength = 0;
-  if (!in.u16(entries) || !in.skip(4ULL * entries) || !in.u16(nameLength) || !in.skip(nameLength) ||
-      !in.u16(classLength) || !in.skip(classLength) || !in.skip(4)) {
+  if (!in.u16(entries)) return false;
+  std::vector<unsigned> tags(entries), refs(entries);
+  for (unsigned& tag : tags) {
+    if (!in.u16(tag)) return false;
+  }
+  for (unsigned& ref : refs) {
+    if (!in.u16(ref)) return false;
+  }
+  std::vector<unsigned> members;
+  for (unsigned i = 0; i < entries; ++i) {
+    if (tags[i] == vgroupTag || tags[i] == vdataTag) members.push_back(refs[i]);
+  }
+  std::sort(members.begin(), members.end());
+  if (std::adjacent_find(members.begin(), members.end()) != members.end()) return false;
+  if (!in.u16(nameLength) || !in.skip(nameLength) || !in.u16(classLength) || !in.skip(classLength) || !in.skip(4)) {
     return false;
   }
   if (version == kRecordVersionWithFlags) {
@@ -469,7 +484,7 @@ bool recordsFitTheFile(const std::string& path, long long& size) {
     std::vector<unsigned char> record;
     if (!tryAllocate([&] { record.resize(static_cast<std::size_t>(e.length)); }) || !readAt(e.at, record)) return false;
     if (e.tag == kTagVgroup) {
-      if (!vgroupRecordIsSound(record)) return false;
+      if (!vgroupRecordIsSound(record, kTagVgroup, kTagVdataHeader)) return false;
     } else if (e.tag == kTagVdataHeader) {
       if (!vdataHeaderIsSound(record, size)) return false;
     } else if (record.size() < 2 || u16(record.data()) == kSpecialExternal) {
