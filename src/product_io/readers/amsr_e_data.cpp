@@ -426,7 +426,7 @@ bool recordsFitTheFile(const std::string& path, long long& size) {
   constexpr unsigned kTagVgroup = 1965;
   constexpr unsigned kSpecialTag = 0x4000;
   constexpr unsigned kSpecialExternal = 2;
-  constexpr unsigned long long kNoOffset = 0xFFFFFFFFULL;  // an element given no data yet
+  constexpr unsigned long long kNoOffset = 0xFFFFFFFFULL;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
@@ -467,7 +467,13 @@ bool recordsFitTheFile(const std::string& path, long long& size) {
       const unsigned tag = u16(dd);
       const unsigned long long at = u32(dd + 4);
       const unsigned long long length = u32(dd + 8);
-      if (tag == kTagNull || at == kNoOffset) continue;
+      if (tag == kTagNull) continue;
+      // An element reserved but never written has neither offset nor length; the library would
+      // take the length of one with no offset for the size of a buffer.
+      if (at == kNoOffset) {
+        if (length != kNoOffset) return false;
+        continue;
+      }
       if (static_cast<long long>(at + length) > size) return false;
       const unsigned base = tag & ~kSpecialTag;
       if (base == kTagVgroup || base == kTagVdataHeader) {
