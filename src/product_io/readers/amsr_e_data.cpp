@@ -324,6 +324,7 @@ int recordVersion(const std::vector<unsigned char>& record) {
 // Versions 2 and 3 of the vgroup and vdata records, and 4, which adds flags and attributes;
 // the library writes no other.
 constexpr int kRecordVersionWithFlags = 4;
+constexpr int kOldTypesVersion = 2;
 
 // A vgroup record (DFTAG_VG), which the library unpacks when it opens the file trusting every
 // count and length in it: entry count, entry tags and refs, name, class, extension tag/ref
@@ -380,17 +381,25 @@ bool vdataHeaderIsSound(const std::vector<unsigned char>& record, long long file
   if (!in.skip(2) || !in.i32(records) || records < 0 || !in.u16(recordSize) || !in.i16(fields) || fields < 0) {
     return false;
   }
-  std::vector<int> types(static_cast<std::size_t>(fields));
-  for (int& type : types) {
-    if (!in.i16(type)) return false;
+  // Per field: type, size and offset in the stored record, and order (values a record).
+  const auto n = static_cast<std::size_t>(fields);
+  std::vector<unsigned> types(n), sizes(n), offsets(n), orders(n);
+  for (std::vector<unsigned>* column : {&types, &sizes, &offsets, &orders}) {
+    for (unsigned& value : *column) {
+      if (!in.u16(value)) return false;
+    }
   }
-  if (!in.skip(4ULL * static_cast<unsigned>(fields))) return false;  // sizes and offsets in the file
   long long unpackedSize = 0;
-  for (const int type : types) {
-    unsigned order = 0;
-    if (!in.u16(order)) return false;
-    const int32 width = DFKNTsize(type | DFNT_NATIVE);
-    if (width > 0) unpackedSize += static_cast<long long>(order) * width;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Each field lies inside the record and holds its values at the width of its type: the
+    // library copies values by type and order out of a buffer of whole stored records.
+    // (Records before version 3 number their types differently.)
+    const int32 type = static_cast<std::int16_t>(types[i]);
+    const int32 width = DFKNTsize(type);
+    if (offsets[i] + sizes[i] > recordSize) return false;
+    if (version > kOldTypesVersion && width > 0 && sizes[i] != orders[i] * static_cast<unsigned>(width)) return false;
+    const int32 unpackedWidth = DFKNTsize(type | DFNT_NATIVE);
+    if (unpackedWidth > 0) unpackedSize += static_cast<long long>(orders[i]) * unpackedWidth;
   }
   if (records > 0 && std::max<long long>(recordSize, unpackedSize) > fileSize / records) return false;
   for (int i = 0; i < fields; ++i) {
