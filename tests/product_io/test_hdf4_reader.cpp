@@ -296,6 +296,15 @@ TEST_F(Hdf4Reader, InconsistentRecordsAreRefusedBeforeTheLibraryReadsThem) {
     }
   }
   ASSERT_NE(secondRef, 0u);
+  // A root attribute: a vdata of class "Attr0.0" with one field of a few characters.
+  Descriptor attribute{};
+  for (const Descriptor& d : all) {
+    if (d.tag == kVdataHeader && attribute.tag == 0 && bytes.substr(d.at, d.length).find("Attr0.0") != std::string::npos &&
+        be(bytes, d.at + 8, 2) == 1 && be(bytes, d.at + 16, 2) < 200) {
+      attribute = d;
+    }
+  }
+  ASSERT_NE(attribute.tag, 0u);
 
   struct Case {
     const char* what;
@@ -308,6 +317,8 @@ TEST_F(Hdf4Reader, InconsistentRecordsAreRefusedBeforeTheLibraryReadsThem) {
       {"vgroup listing a member twice", [&](std::string& b) { setBe(b, secondRef, 2, be(b, firstRef, 2)); }},
       {"vgroup stored as a special element", [&](std::string& b) { setBe(b, vg.entry, 2, kVgroup | 0x4000); }},
       {"vdata with a negative field count", [&](std::string& b) { setBe(b, vh.at + 8, 2, 0xFFFF); }},
+      {"attribute with more values than its record holds",
+       [&](std::string& b) { setBe(b, attribute.at + 10 + 6 * be(b, attribute.at + 8, 2), 2, 200); }},
       {"vdata records beyond the file", [&](std::string& b) { setBe(b, vh.at + 2, 4, 0x7FFFFFFF); }},
       {"vdata name longer than the library's buffer",
        [&](std::string& b) {
