@@ -326,12 +326,15 @@ int recordVersion(const std::vector<unsigned char>& record) {
 constexpr int kRecordVersionWithFlags = 4;
 constexpr int kOldTypesVersion = 2;
 
+constexpr unsigned kTagVdataHeader = DFTAG_VH;
+constexpr unsigned kTagVgroup = DFTAG_VG;
+
 // A vgroup record (DFTAG_VG), which the library unpacks when it opens the file trusting every
 // count and length in it: entry count, entry tags and refs, name, class, extension tag/ref
 // and, from version 4, flags and attribute tags/refs. Every vgroup and vdata has a reference
 // number of its own, so one listed twice in a vgroup is a damage; the library's walk from
 // one member to the next would go round in circles over it.
-bool vgroupRecordIsSound(const std::vector<unsigned char>& record, unsigned vgroupTag, unsigned vdataTag) {
+bool vgroupRecordIsSound(const std::vector<unsigned char>& record) {
   const int version = recordVersion(record);
   if (version < 0 || version > kRecordVersionWithFlags) return false;
   RecordFields in(record);
@@ -346,7 +349,7 @@ bool vgroupRecordIsSound(const std::vector<unsigned char>& record, unsigned vgro
   }
   std::vector<unsigned> members;
   for (unsigned i = 0; i < entries; ++i) {
-    if (tags[i] == vgroupTag || tags[i] == vdataTag) members.push_back(refs[i]);
+    if (tags[i] == kTagVgroup || tags[i] == kTagVdataHeader) members.push_back(refs[i]);
   }
   std::sort(members.begin(), members.end());
   if (std::adjacent_find(members.begin(), members.end()) != members.end()) return false;
@@ -430,11 +433,9 @@ bool vdataHeaderIsSound(const std::vector<unsigned char>& record, long long file
 // in the file like any element; an external element, whose data lies in another file named
 // by this one, is refused: products do not use them.
 bool recordsFitTheFile(const std::string& path, long long& size) {
-  constexpr unsigned kTagNull = 1;
-  constexpr unsigned kTagVdataHeader = 1962;
-  constexpr unsigned kTagVgroup = 1965;
-  constexpr unsigned kSpecialTag = 0x4000;
-  constexpr unsigned kSpecialExternal = 2;
+  constexpr unsigned kTagNull = DFTAG_NULL;
+  constexpr unsigned kSpecialTag = 0x4000;  // the bit that marks a special element's tag
+  constexpr unsigned kSpecialExternal = SPECIAL_EXT;
   constexpr unsigned long long kNoOffset = 0xFFFFFFFFULL;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -499,7 +500,7 @@ bool recordsFitTheFile(const std::string& path, long long& size) {
     std::vector<unsigned char> record;
     if (!tryAllocate([&] { record.resize(static_cast<std::size_t>(e.length)); }) || !readAt(e.at, record)) return false;
     if (e.tag == kTagVgroup) {
-      if (!vgroupRecordIsSound(record, kTagVgroup, kTagVdataHeader)) return false;
+      if (!vgroupRecordIsSound(record)) return false;
     } else if (e.tag == kTagVdataHeader) {
       if (!vdataHeaderIsSound(record, size)) return false;
     } else if (record.size() < 2 || u16(record.data()) == kSpecialExternal) {
