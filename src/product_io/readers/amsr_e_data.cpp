@@ -463,8 +463,8 @@ bool recordsFitTheFile(const std::string& path, long long& size) {
   };
   std::vector<Element> records;  // vgroups, vdata headers and special headers, checked below
   unsigned long long offset = 4;
-  for (int blocks = 0; offset != 0; ++blocks) {
-    if (blocks > 100000 || static_cast<long long>(offset) + 6 > size) return false;
+  while (offset != 0) {
+    if (static_cast<long long>(offset) + 6 > size) return false;
     std::vector<unsigned char> header(6);
     if (!readAt(offset, header)) return false;
     const unsigned count = u16(header.data());
@@ -494,6 +494,9 @@ bool recordsFitTheFile(const std::string& path, long long& size) {
         records.push_back({tag, at, std::min(length, 2ULL)});  // the special code is enough
       }
     }
+    // The library appends each further block after the ones before it, so a block that points
+    // back or into itself is a damage (and would make this walk go round in circles).
+    if (next != 0 && next < offset + 6 + 12ULL * count) return false;
     offset = next;
   }
   for (const Element& e : records) {
