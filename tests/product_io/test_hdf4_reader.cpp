@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "product_io/readers/amsr_e_data.h"
 #include "hdf4_gen.h"
 #include "temp_dir.h"
+
+#include <mfhdf.h>
 
 namespace io = kivo::io;
 using P = kivo::io::PrdctType;
@@ -217,6 +221,229 @@ TEST_F(Hdf4Reader, DamagedFilesAreRefused) {
   }
   io::AMSR_E_data missing(dir.file("missing.00"));
   EXPECT_EQ(missing.open(), 3);
+}
+
+// The data descriptors of an HDF4 file: each one's tag, the position of its 12-byte entry,
+// and the offset and length of the element it describes.
+struct Descriptor {
+  unsigned tag;
+  std::size_t entry, at, length;
+};
+
+unsigned long be(const std::string& b, std::size_t at, int bytes) {
+  unsigned long v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+void setBe(std::string& b, std::size_t at, int bytes, unsigned long v) {
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v & 0xFF);
+}
+
+std::vector<Descriptor> descriptors(const std::string& b) {
+  std::vector<Descriptor> out;
+  for (std::size_t block = 4; block != 0; block = be(b, block + 2, 4)) {
+    const unsigned long count = be(b, block, 2);
+    for (unsigned long i = 0; i < count; ++i) {
+      const std::size_t entry = block + 6 + 12 * i;
+      out.push_back({static_cast<unsigned>(be(b, entry, 2)), entry, be(b, entry + 4, 4), be(b, entry + 8, 4)});
+    }
+  }
+  return out;
+}
+
+const Descriptor& firstOf(const std::vector<Descriptor>& all, unsigned tag) {
+  for (const Descriptor& d : all) {
+    if (d.tag == tag) return d;
+  }
+  throw std::runtime_error("no such tag");
+}
+
+// Gives an element new contents, appended to the file.
+void replaceElement(std::string& b, const Descriptor& d, const std::string& contents) {
+  setBe(b, d.entry + 4, 4, b.size());
+  setBe(b, d.entry + 8, 4, contents.size());
+  b += contents;
+}
+
+// The vgroup and vdata records that the HDF4 library unpacks when it opens a file, trusting
+// every count and length in them, are checked first: a file whose records do not add up is
+// refused before the library reads past them.
+TEST_F(Hdf4Reader, InconsistentRecordsAreRefusedBeforeTheLibraryReadsThem) {
+  constexpr unsigned kVdataHeader = 1962, kVgroup = 1965;
+  gen::Hdf4Options o;
+  o.level = Hdf4Level::L2;
+  o.scans = 4;
+  const std::string good = dir.file("good.00");
+  ASSERT_EQ(gen::writeHdf4Product(good, o), gen::kHdf4Ok);
+  const std::string bytes = kivo::test::readBytes(good);
+  const std::vector<Descriptor> all = descriptors(bytes);
+  const Descriptor vg = firstOf(all, kVgroup);
+  const Descriptor vh = firstOf(all, kVdataHeader);
+  // A vgroup with two members that are vgroups or vdata, and the positions of their refs.
+  std::size_t firstRef = 0, secondRef = 0;
+  for (const Descriptor& d : all) {
+    if (d.tag != kVgroup || secondRef != 0) continue;
+    const std::size_t entries = be(bytes, d.at, 2);
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < entries; ++i) {
+      const unsigned long tag = be(bytes, d.at + 2 + 2 * i, 2);
+      if (tag == kVgroup || tag == kVdataHeader) members.push_back(d.at + 2 + 2 * entries + 2 * i);
+    }
+    if (members.size() >= 2) {
+      firstRef = members[0];
+      secondRef = members[1];
+    }
+  }
+  ASSERT_NE(secondRef, 0u);
+  // A root attribute: a vdata of class "Attr0.0" with one field of a few characters.
+  Descriptor attribute{};
+  for (const Descriptor& d : all) {
+    if (d.tag == kVdataHeader && attribute.tag == 0 && bytes.substr(d.at, d.length).find("Attr0.0") != std::string::npos &&
+        be(bytes, d.at + 8, 2) == 1 && be(bytes, d.at + 16, 2) < 200) {
+      attribute = d;
+    }
+  }
+  ASSERT_NE(attribute.tag, 0u);
+
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"vgroup entries past the record", [&](std::string& b) { setBe(b, vg.at, 2, 0xFFFF); }},
+      {"vgroup record too short for its version", [&](std::string& b) { setBe(b, vg.entry + 8, 4, 3); }},
+      {"vgroup of an unknown version", [&](std::string& b) { setBe(b, vg.at + vg.length - 5, 2, 5); }},
+      {"vgroup listing a member twice", [&](std::string& b) { setBe(b, secondRef, 2, be(b, firstRef, 2)); }},
+      {"vgroup stored as a special element", [&](std::string& b) { setBe(b, vg.entry, 2, kVgroup | 0x4000); }},
+      {"vdata with a negative field count", [&](std::string& b) { setBe(b, vh.at + 8, 2, 0xFFFF); }},
+      {"attribute with more values than its record holds",
+       [&](std::string& b) { setBe(b, attribute.at + 10 + 6 * be(b, attribute.at + 8, 2), 2, 200); }},
+      {"vdata records beyond the file", [&](std::string& b) { setBe(b, vh.at + 2, 4, 0x7FFFFFFF); }},
+      {"vdata name longer than the library's buffer",
+       [&](std::string& b) {
+         // Interlace, records, record size, field count, four values a field, the field names;
+         // then the name, which is made 65 characters long.
+         const std::string record = b.substr(vh.at, vh.length);
+         const std::size_t fields = be(record, 8, 2);
+         std::size_t name = 10 + 8 * fields;
+         for (std::size_t i = 0; i < fields; ++i) name += 2 + be(record, name, 2);
+         std::string longer = record.substr(0, name) + std::string(2, '\0') + std::string(65, 'x') +
+                              record.substr(name + 2 + be(record, name, 2));
+         setBe(longer, name, 2, 65);
+         replaceElement(b, vh, longer);
+       }},
+  };
+  {
+    io::AMSR_E_data reader(good);
+    EXPECT_EQ(reader.open(), 0);
+  }
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = bytes;
+    c.damage(damaged);
+    const std::string path = dir.file("damaged" + std::to_string(n++) + ".00");
+    kivo::test::writeBytes(path, damaged);
+    io::AMSR_E_data reader(path);
+    EXPECT_EQ(reader.open(), 3);
+  }
+}
+
+// A data set whose values lie in another file, named by this one, is not read.
+TEST_F(Hdf4Reader, ExternalElementsAreRefused) {
+  const std::string path = dir.file("external.00");
+  const int32 sd = SDstart(path.c_str(), DFACC_CREATE);
+  ASSERT_NE(sd, FAIL);
+  int32 dims[2] = {10, 10}, start[2] = {0, 0};
+  const int32 set = SDcreate(sd, "Geophysical Data (SST)", DFNT_INT16, 2, dims);
+  ASSERT_NE(SDsetexternalfile(set, dir.file("values.dat").c_str(), 0), FAIL);
+  std::vector<int16> values(100, 1);
+  ASSERT_NE(SDwritedata(set, start, nullptr, dims, values.data()), FAIL);
+  SDendaccess(set);
+  ASSERT_NE(SDend(sd), FAIL);
+  io::AMSR_E_data reader(path);
+  EXPECT_EQ(reader.open(), 3);
+}
+
+// How the grid of a hand-made Level 3 file is stored.
+enum class GridStorage { Nothing, OneChunk, OneDeflatedChunk, DeflatedZeros };
+
+// A Level 3 file with an equirectangular grid of rows x cols 16-bit values at reference 2,
+// stored as asked, optionally after 1 MB of other data.
+void writeLevel3Grid(const std::string& path, int rows, int cols, GridStorage storage, bool padding) {
+  const int32 sd = SDstart(path.c_str(), DFACC_CREATE);
+  ASSERT_NE(sd, FAIL);
+  // Product code at character 15, projection at 24.
+  const std::string granule = "AMSRE000000D_L3SST_25KM_E000";
+  ASSERT_NE(SDsetattr(sd, "Local Granule ID", DFNT_CHAR8, static_cast<int32>(granule.size()), granule.data()), FAIL);
+  int32 dims[2] = {rows, cols};
+  const int32 grid = SDcreate(sd, "Geophysical Data (SST)", DFNT_INT16, 2, dims);
+  ASSERT_EQ(SDidtoref(grid), 2);
+  int32 start[2] = {0, 0};
+  if (storage == GridStorage::OneChunk || storage == GridStorage::OneDeflatedChunk) {
+    HDF_CHUNK_DEF chunk{};
+    chunk.comp.chunk_lengths[0] = 10;
+    chunk.comp.chunk_lengths[1] = 10;
+    chunk.comp.comp_type = COMP_CODE_DEFLATE;
+    chunk.comp.cinfo.deflate.level = 9;
+    ASSERT_NE(SDsetchunk(grid, chunk, storage == GridStorage::OneChunk ? HDF_CHUNK : HDF_CHUNK | HDF_COMP), FAIL);
+    std::vector<int16> values(100, 0);
+    int32 edges[2] = {10, 10};
+    ASSERT_NE(SDwritedata(grid, start, nullptr, edges, values.data()), FAIL);
+  } else if (storage == GridStorage::DeflatedZeros) {
+    comp_info deflate{};
+    deflate.deflate.level = 9;
+    ASSERT_NE(SDsetcompress(grid, COMP_CODE_DEFLATE, &deflate), FAIL);
+    std::vector<int16> values(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0);
+    ASSERT_NE(SDwritedata(grid, start, nullptr, dims, values.data()), FAIL);
+  }
+  SDendaccess(grid);
+  if (padding) {
+    int32 padDims[2] = {512, 1024};
+    const int32 pad = SDcreate(sd, "Padding", DFNT_INT16, 2, padDims);
+    std::vector<int16> values(512 * 1024);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int16>(i * 2654435761u >> 16);
+    ASSERT_NE(SDwritedata(pad, start, nullptr, padDims, values.data()), FAIL);
+    SDendaccess(pad);
+  }
+  ASSERT_NE(SDend(sd), FAIL);
+}
+
+// A data set is read only when the file holds what it declares: the library would hand out
+// fill values for any declared extent, so a few kilobytes could make the reader allocate
+// hundreds of megabytes.
+TEST_F(Hdf4Reader, DataSetsLargerThanTheFileCanHoldAreRefused) {
+  struct Case {
+    const char* what;
+    int rows, cols;
+    GridStorage storage;
+    bool padding;
+    int expected;
+  };
+  const Case cases[] = {
+      {"no stored data", 2000, 4000, GridStorage::Nothing, false, -1},
+      {"uncompressed, larger than the file", 2000, 4000, GridStorage::OneChunk, true, -1},
+      // Within the file's size times deflate's limit, but not within the set's own bytes.
+      {"deflated, more than its bytes can give", 2000, 4000, GridStorage::OneDeflatedChunk, true, -1},
+      // Zeros deflate the most: nearly deflate's limit, and still read.
+      {"deflated zeros", 1000, 1000, GridStorage::DeflatedZeros, false, 1000 * 1000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("grid" + std::to_string(n++) + ".00");
+    writeLevel3Grid(path, c.rows, c.cols, c.storage, c.padding);
+    io::AMSR_E_data reader(path);
+    ASSERT_EQ(reader.open(), 0);
+    io::DimSize dims;
+    ASSERT_EQ(reader.dimensions(2, dims, P::AmsrEL3), 2);
+    EXPECT_EQ(dims.dims[0], c.rows);
+    std::vector<float> values;
+    std::vector<io::LatLon> positions;
+    EXPECT_EQ(reader.readFloatWithPositions(2, values, positions, P::AmsrEL3), c.expected);
+    EXPECT_EQ(values.size(), static_cast<std::size_t>(std::max(c.expected, 0)));
+  }
 }
 
 }  // namespace

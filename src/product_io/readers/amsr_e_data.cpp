@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,7 +20,10 @@ namespace {
 
 constexpr int kFail = -1;
 constexpr int kScanCountAttribute = 28;
-constexpr long long kMaxElements = 64LL * 1024 * 1024;   // largest data set read
+// Largest data set read: about sixteen times the largest of a product (a global 0.25-degree
+// grid, a half orbit's 89 GHz swath); a read of it with its positions stays within a few
+// hundred megabytes.
+constexpr long long kMaxElements = 16LL * 1024 * 1024;
 constexpr int32 kMaxAttributeBytes = 16 * 1024 * 1024;  // largest attribute read
 constexpr float kNoPosition = -9999.0f;
 
@@ -69,11 +73,12 @@ class Sds {
     for (int i = 0; i < rank_; ++i) n *= dims_[i];
     return n;
   }
-  // Reads the whole data set as 16-bit integers; elements that are not read stay -1.
-  bool readInt16(std::vector<std::int16_t>& out) const {
+  // Reads the whole data set as 16-bit integers; elements that are not read stay -1. The
+  // set must be one the file can hold.
+  bool readInt16(std::vector<std::int16_t>& out, long long fileSize) const {
     if (!ok() || (type_ != DFNT_INT16 && type_ != DFNT_UINT16)) return false;
     const long long n = elements();
-    if (n <= 0 || n > kMaxElements) return false;
+    if (n <= 0 || n > kMaxElements || !storedDataCanHold(2 * n, fileSize)) return false;
     if (!tryAllocate([&] { out.assign(static_cast<std::size_t>(n), -1); })) return false;
     int32 start[3] = {0, 0, 0};
     int32 edges[3] = {dims_[0], rank_ > 1 ? dims_[1] : 1, rank_ > 2 ? dims_[2] : 1};
@@ -81,6 +86,36 @@ class Sds {
   }
 
  private:
+  // Whether what the file stores for the set can give `bytes` bytes of values. The library
+  // hands out fill values for whatever a set declares and the file does not hold, so the
+  // declared size alone would let a small file ask for any amount of memory: a set with no
+  // stored data is refused, an uncompressed one cannot be larger than the file, and a
+  // compressed one cannot be larger than its stored bytes expanded by the most its method
+  // can achieve.
+  bool storedDataCanHold(long long bytes, long long fileSize) const {
+    intn empty = 0;
+    if (SDcheckempty(id_, &empty) == FAIL || empty) return false;
+    comp_coder_t coder = COMP_CODE_NONE;
+    if (SDgetcomptype(id_, &coder) == FAIL) return false;
+    if (coder == COMP_CODE_NONE) return bytes <= fileSize;
+    int32 compressed = 0, full = 0;
+    if (SDgetdatasize(id_, &compressed, &full) == FAIL || compressed <= 0) return false;
+    const long long expansion = maxExpansion(coder);
+    return expansion > 0 && bytes <= std::min<long long>(compressed, fileSize) * expansion;
+  }
+  // The largest factor by which a method's output expands on decoding; 0 for methods a
+  // scientific data set does not use.
+  static long long maxExpansion(comp_coder_t coder) {
+    switch (coder) {
+      case COMP_CODE_RLE: return 65;        // a run of at most 130 bytes in 2
+      case COMP_CODE_NBIT: return 64;       // down to 1 bit of a 64-bit value
+      case COMP_CODE_SKPHUFF: return 8;     // at least 1 bit a byte
+      case COMP_CODE_DEFLATE: return 1032;  // deflate's limit: 258 bytes in 2 bits
+      case COMP_CODE_SZIP: return 8192;     // 64 blocks of 32 zero 32-bit samples in 10 bits
+      default: return 0;
+    }
+  }
+
   int32 id_ = -1;
   int32 rank_ = 0;
   int32 dims_[H4_MAX_VAR_DIMS] = {};
@@ -88,13 +123,15 @@ class Sds {
 };
 
 // Reads root attribute `index` as text; numeric attributes are written out as numbers.
-bool readAttributeText(int32 sd, int32 index, std::string& text, std::string* name, int32* count) {
+// Attribute values are stored as they are, so one cannot be larger than the file.
+bool readAttributeText(int32 sd, int32 index, long long fileSize, std::string& text, std::string* name, int32* count) {
   char attrName[H4_MAX_NC_NAME + 1] = {};
   int32 type = 0;
   int32 n = 0;
   if (SDattrinfo(sd, index, attrName, &type, &n) == FAIL) return false;
   const int32 size = DFKNTsize(type);
-  if (size <= 0 || n < 0 || static_cast<long long>(n) * size > kMaxAttributeBytes) return false;
+  const long long bytes = static_cast<long long>(n) * size;
+  if (size <= 0 || n < 0 || bytes > kMaxAttributeBytes || bytes > fileSize) return false;
   std::vector<char> raw(static_cast<std::size_t>(n) * static_cast<std::size_t>(size) + 1, '\0');
   if (n > 0 && SDreadattr(sd, index, raw.data()) == FAIL) return false;
   if (name != nullptr) *name = attrName;
@@ -125,11 +162,12 @@ bool readAttributeText(int32 sd, int32 index, std::string& text, std::string* na
 }
 
 // Positions read from a latitude and a longitude data set stored in hundredths of a degree.
-bool readPositionSets(int32 sd, int32 latRef, int32 lonRef, std::vector<LatLon>& out, int32& scans, int32& pixels) {
+bool readPositionSets(int32 sd, int32 latRef, int32 lonRef, long long fileSize, std::vector<LatLon>& out, int32& scans,
+                      int32& pixels) {
   const Sds lat(sd, latRef);
   const Sds lon(sd, lonRef);
   std::vector<std::int16_t> la, lo;
-  if (!lat.readInt16(la) || !lon.readInt16(lo) || la.size() != lo.size()) return false;
+  if (!lat.readInt16(la, fileSize) || !lon.readInt16(lo, fileSize) || la.size() != lo.size()) return false;
   scans = lat.dims()[0];
   pixels = lat.rank() > 1 ? lat.dims()[1] : 1;
   out.resize(la.size());
@@ -152,43 +190,266 @@ int bandOfCode(AccessLabel code) {
   }
 }
 
-// Forward projection onto the look-up table plane; false for the other hemisphere.
-bool polarForward(bool north, double lonMicro, double latMicro, int& x, int& y) {
+// The polar stereographic grids' projection onto the look-up table plane, split into its
+// latitude part (the radius) and its longitude part (the rotated angle), so that a table of
+// many points costs one evaluation of each part per latitude and per longitude.
+constexpr double kPolarGridFactor = 2.0 * 160.0;
+
+// False for a latitude (degrees) outside the grid's hemisphere.
+bool polarRadius(bool north, double latMicro, double& r) {
+  const double phiDeg = latMicro / 1e6;
+  if (north ? (phiDeg < 0.0 || phiDeg > 90.0) : (phiDeg < -90.0 || phiDeg > 0.0)) return false;
+  const double psi = std::atan((1.0 - kEccentricity2) * std::tan(latMicro * angles::kMicroToRad14));
+  r = north ? kPolarGridFactor * std::cos(psi) / (1.0 + std::sin(psi))
+            : kPolarGridFactor * std::cos(-psi) / (1.0 + std::sin(-psi));
+  return true;
+}
+
+// Sine and cosine of the longitude turned by the grid's rotation (and mirrored for the north
+// grid): x = trunc(r * sine), y = trunc(r * cosine).
+void polarAngle(bool north, double lonMicro, double& sine, double& cosine) {
   const double rho0 = north ? -135.0 : 0.0;
   double lam = lonMicro / 1e6 + rho0;
   while (lam > 360.0) lam -= 720.0;
   while (lam <= -360.0) lam += 720.0;
-  const double phiDeg = latMicro / 1e6;
-  if (north ? (phiDeg < 0.0 || phiDeg > 90.0) : (phiDeg < -90.0 || phiDeg > 0.0)) return false;
   const double lamRad = lam * 1e6 * angles::kMicroToRad14;
-  const double psi = std::atan((1.0 - kEccentricity2) * std::tan(latMicro * angles::kMicroToRad14));
-  constexpr double k = 2.0 * 160.0;
+  sine = north ? std::sin(-lamRad) : std::sin(lamRad);
+  cosine = north ? std::cos(-lamRad) : std::cos(lamRad);
+}
+
+// Forward projection onto the look-up table plane; false for the other hemisphere.
+bool polarForward(bool north, double lonMicro, double latMicro, int& x, int& y) {
+  double r = 0.0, sine = 0.0, cosine = 0.0;
+  if (!polarRadius(north, latMicro, r)) return false;
+  polarAngle(north, lonMicro, sine, cosine);
+  x = static_cast<int>(std::trunc(r * sine));
+  y = static_cast<int>(std::trunc(r * cosine));
+  return true;
+}
+
+// Look-up table of a polar stereographic grid: per cell of the projection plane (x and y
+// from -600 to 399) the last point of a 0.1-degree latitude/longitude raster that projects
+// into it, in microdegrees; cells no point reaches hold -1.
+struct PolarTable {
+  static constexpr int kSide = 1000;
+  static constexpr int kOffset = 600;
+  struct Cell {
+    std::int32_t lat = -1, lon = -1;
+  };
+  std::vector<Cell> cells;
+
+  explicit PolarTable(bool north) : cells(static_cast<std::size_t>(kSide) * kSide) {
+    constexpr int kLons = 3601;
+    std::vector<double> sines(kLons), cosines(kLons);
+    for (int j = 0; j < kLons; ++j) {
+      polarAngle(north, -180000000 + j * 100000, sines[static_cast<std::size_t>(j)], cosines[static_cast<std::size_t>(j)]);
+    }
+    for (int i = 0; i <= 900; ++i) {
+      const std::int32_t lat = (north ? 1 : -1) * i * 100000;
+      double r = 0.0;
+      if (!polarRadius(north, lat, r)) continue;
+      for (int j = 0; j < kLons; ++j) {
+        const int x = static_cast<int>(std::trunc(r * sines[static_cast<std::size_t>(j)]));
+        const int y = static_cast<int>(std::trunc(r * cosines[static_cast<std::size_t>(j)]));
+        if (const std::ptrdiff_t k = indexOf(x, y); k >= 0) cells[static_cast<std::size_t>(k)] = Cell{lat, -180000000 + j * 100000};
+      }
+    }
+  }
+  // Index of plane cell (x, y) in cells; -1 outside the table.
+  static std::ptrdiff_t indexOf(int x, int y) {
+    const int cx = x + kOffset;
+    const int cy = y + kOffset;
+    if (cx < 0 || cy < 0 || cx >= kSide || cy >= kSide) return -1;
+    return static_cast<std::ptrdiff_t>(cy) * kSide + cx;
+  }
+};
+
+// A hemisphere's table depends on nothing else, so each is built once, when first needed.
+const PolarTable& polarTable(bool north) {
   if (north) {
-    const double r = k * std::cos(psi) / (1.0 + std::sin(psi));
-    x = static_cast<int>(std::trunc(r * std::sin(-lamRad)));
-    y = static_cast<int>(std::trunc(r * std::cos(-lamRad)));
-  } else {
-    const double r = k * std::cos(-psi) / (1.0 + std::sin(-psi));
-    x = static_cast<int>(std::trunc(r * std::sin(lamRad)));
-    y = static_cast<int>(std::trunc(r * std::cos(lamRad)));
+    static const PolarTable northTable(true);
+    return northTable;
+  }
+  static const PolarTable southTable(false);
+  return southTable;
+}
+
+// Big-endian fields read one after another out of one record, never past its end.
+class RecordFields {
+ public:
+  explicit RecordFields(const std::vector<unsigned char>& record) : record_(record), end_(record.size()) {}
+  bool skip(unsigned long long n) {
+    if (n > end_ - at_) return false;
+    at_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  bool u16(unsigned& v) {
+    if (end_ - at_ < 2) return false;
+    v = static_cast<unsigned>(record_[at_]) << 8 | record_[at_ + 1];
+    at_ += 2;
+    return true;
+  }
+  bool i16(int& v) {
+    unsigned u = 0;
+    if (!u16(u)) return false;
+    v = static_cast<std::int16_t>(u);
+    return true;
+  }
+  bool u32(unsigned long long& v) {
+    unsigned hi = 0, lo = 0;
+    if (!u16(hi) || !u16(lo)) return false;
+    v = static_cast<unsigned long long>(hi) << 16 | lo;
+    return true;
+  }
+  bool i32(long long& v) {
+    unsigned long long u = 0;
+    if (!u32(u)) return false;
+    v = static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
+    return true;
+  }
+
+ private:
+  const std::vector<unsigned char>& record_;
+  std::size_t end_;
+  std::size_t at_ = 0;
+};
+
+// The record version, which the library reads five bytes before the end of a vgroup or
+// vdata record (two 16-bit fields and a pad byte); -1 for a record too short to hold it.
+int recordVersion(const std::vector<unsigned char>& record) {
+  if (record.size() < 5) return -1;
+  return static_cast<std::int16_t>(record[record.size() - 5] << 8 | record[record.size() - 4]);
+}
+
+// Versions 2 and 3 of the vgroup and vdata records, and 4, which adds flags and attributes;
+// the library writes no other.
+constexpr int kRecordVersionWithFlags = 4;
+constexpr int kOldTypesVersion = 2;
+
+constexpr unsigned kTagVdataHeader = DFTAG_VH;
+constexpr unsigned kTagVgroup = DFTAG_VG;
+
+// A vgroup record (DFTAG_VG), which the library unpacks when it opens the file trusting every
+// count and length in it: entry count, entry tags and refs, name, class, extension tag/ref
+// and, from version 4, flags and attribute tags/refs. Every vgroup and vdata has a reference
+// number of its own, so one listed twice in a vgroup is a damage; the library's walk from
+// one member to the next would go round in circles over it.
+bool vgroupRecordIsSound(const std::vector<unsigned char>& record) {
+  const int version = recordVersion(record);
+  if (version < 0 || version > kRecordVersionWithFlags) return false;
+  RecordFields in(record);
+  unsigned entries = 0, nameLength = 0, classLength = 0;
+  if (!in.u16(entries)) return false;
+  std::vector<unsigned> tags(entries), refs(entries);
+  for (unsigned& tag : tags) {
+    if (!in.u16(tag)) return false;
+  }
+  for (unsigned& ref : refs) {
+    if (!in.u16(ref)) return false;
+  }
+  std::vector<unsigned> members;
+  for (unsigned i = 0; i < entries; ++i) {
+    if (tags[i] == kTagVgroup || tags[i] == kTagVdataHeader) members.push_back(refs[i]);
+  }
+  std::sort(members.begin(), members.end());
+  if (std::adjacent_find(members.begin(), members.end()) != members.end()) return false;
+  if (!in.u16(nameLength) || !in.skip(nameLength) || !in.u16(classLength) || !in.skip(classLength) || !in.skip(4)) {
+    return false;
+  }
+  if (version == kRecordVersionWithFlags) {
+    unsigned long long flags = 0;
+    long long attributes = 0;
+    if (!in.u32(flags)) return false;
+    if ((flags & 1) != 0 && (!in.i32(attributes) || attributes < 0 || !in.skip(4ULL * static_cast<unsigned long long>(attributes)))) {
+      return false;
+    }
   }
   return true;
 }
 
-// Checks the file's data-descriptor blocks before the HDF4 library sees the file: every
-// block must lie in the file and every element it describes too. The library copes badly
-// with truncated or garbled files (it may keep memory it allocated for them), so such files
-// are refused here.
-bool descriptorsFitTheFile(const std::string& path) {
+// A vdata header (DFTAG_VH), unpacked by the library at open in the same way: interlace,
+// record count, record size, field count, per field its type, size, offset and order, the
+// field names, the vdata's name and class (at most 64 characters each, copied into fixed
+// buffers), extension tag/ref, version and "more", and from version 4 flags and attribute
+// entries. The records themselves are stored in the file, so together they cannot be larger
+// than the file (the library allocates room for all of them when it reads an attribute).
+bool vdataHeaderIsSound(const std::vector<unsigned char>& record, long long fileSize) {
+  constexpr int kMaxNameLength = 64;
+  const int version = recordVersion(record);
+  if (version < 0 || version > kRecordVersionWithFlags) return false;
+  RecordFields in(record);
+  long long records = 0;
+  unsigned recordSize = 0;
+  int fields = 0;
+  if (!in.skip(2) || !in.i32(records) || records < 0 || !in.u16(recordSize) || !in.i16(fields) || fields < 0) {
+    return false;
+  }
+  // Per field: type, size and offset in the stored record, and order (values a record).
+  const auto n = static_cast<std::size_t>(fields);
+  std::vector<unsigned> types(n), sizes(n), offsets(n), orders(n);
+  for (std::vector<unsigned>* column : {&types, &sizes, &offsets, &orders}) {
+    for (unsigned& value : *column) {
+      if (!in.u16(value)) return false;
+    }
+  }
+  long long unpackedSize = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // Each field lies inside the record and holds its values at the width of its type: the
+    // library copies values by type and order out of a buffer of whole stored records.
+    // (Records before version 3 number their types differently.)
+    const int32 type = static_cast<std::int16_t>(types[i]);
+    const int32 width = DFKNTsize(type);
+    if (offsets[i] + sizes[i] > recordSize) return false;
+    if (version > kOldTypesVersion && width > 0 && sizes[i] != orders[i] * static_cast<unsigned>(width)) return false;
+    const int32 unpackedWidth = DFKNTsize(type | DFNT_NATIVE);
+    if (unpackedWidth > 0) unpackedSize += static_cast<long long>(orders[i]) * unpackedWidth;
+  }
+  if (records > 0 && std::max<long long>(recordSize, unpackedSize) > fileSize / records) return false;
+  for (int i = 0; i < fields; ++i) {
+    int length = 0;
+    if (!in.i16(length) || length < 0 || !in.skip(static_cast<unsigned>(length))) return false;
+  }
+  for (int i = 0; i < 2; ++i) {  // name, class
+    int length = 0;
+    if (!in.i16(length) || length < 0 || length > kMaxNameLength || !in.skip(static_cast<unsigned>(length))) return false;
+  }
+  if (!in.skip(8)) return false;  // extension tag/ref, version, more
+  if (version == kRecordVersionWithFlags) {
+    unsigned long long flags = 0;
+    long long attributes = 0;
+    if (!in.u32(flags)) return false;
+    if ((flags & 1) != 0 && (!in.i32(attributes) || attributes < 0 || !in.skip(8ULL * static_cast<unsigned long long>(attributes)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks the file before the HDF4 library sees it, and gives its size: every data-descriptor
+// block must lie in the file and every element it describes too, and the vgroup and vdata
+// records that the library unpacks when it opens the file must be consistent. The library
+// trusts all of these; a truncated or garbled file would make it read past its buffers or
+// keep memory it allocated. Special elements (linked blocks, compressed, chunked) are headers
+// in the file like any element; an external element, whose data lies in another file named
+// by this one, is refused: products do not use them.
+bool recordsFitTheFile(const std::string& path, long long& size) {
+  constexpr unsigned kTagNull = DFTAG_NULL;
+  constexpr unsigned kSpecialTag = 0x4000;  // the bit that marks a special element's tag
+  constexpr unsigned kSpecialExternal = SPECIAL_EXT;
+  constexpr unsigned long long kNoOffset = 0xFFFFFFFFULL;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
-  const long long size = static_cast<long long>(in.tellg());
+  size = static_cast<long long>(in.tellg());
   if (size < 16) return false;
   const auto u16 = [](const unsigned char* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; };
   const auto u32 = [](const unsigned char* p) {
     return static_cast<unsigned long long>(p[0]) << 24 | static_cast<unsigned long long>(p[1]) << 16 |
            static_cast<unsigned long long>(p[2]) << 8 | p[3];
+  };
+  const auto readAt = [&](unsigned long long at, std::vector<unsigned char>& bytes) {
+    in.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())));
   };
   unsigned char magic[4];
   in.seekg(0);
@@ -196,27 +457,58 @@ bool descriptorsFitTheFile(const std::string& path) {
       magic[3] != 0x01) {
     return false;
   }
+  struct Element {
+    unsigned tag;
+    unsigned long long at, length;
+  };
+  std::vector<Element> records;  // vgroups, vdata headers and special headers, checked below
   unsigned long long offset = 4;
-  for (int blocks = 0; offset != 0; ++blocks) {
-    if (blocks > 100000 || static_cast<long long>(offset) + 6 > size) return false;
-    unsigned char header[6];
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in.read(reinterpret_cast<char*>(header), 6)) return false;
-    const unsigned count = u16(header);
-    const unsigned long long next = u32(header + 2);
+  while (offset != 0) {
+    if (static_cast<long long>(offset) + 6 > size) return false;
+    std::vector<unsigned char> header(6);
+    if (!readAt(offset, header)) return false;
+    const unsigned count = u16(header.data());
+    const unsigned long long next = u32(header.data() + 2);
     if (count == 0 || static_cast<long long>(offset + 6 + 12ULL * count) > size) return false;
     std::vector<unsigned char> dds(12 * static_cast<std::size_t>(count));
-    if (!in.read(reinterpret_cast<char*>(dds.data()), static_cast<std::streamsize>(dds.size()))) return false;
+    if (!readAt(offset + 6, dds)) return false;
     for (unsigned i = 0; i < count; ++i) {
       const unsigned char* dd = &dds[12 * static_cast<std::size_t>(i)];
       const unsigned tag = u16(dd);
       const unsigned long long at = u32(dd + 4);
       const unsigned long long length = u32(dd + 8);
-      // Empty descriptors and special (linked or external) elements carry no plain data here.
-      if (tag == 1 /* DFTAG_NULL */ || (tag & 0x4000) != 0 || length == 0 || at == 0xFFFFFFFFULL) continue;
+      if (tag == kTagNull) continue;
+      // An element reserved but never written has neither offset nor length; the library would
+      // take the length of one with no offset for the size of a buffer.
+      if (at == kNoOffset) {
+        if (length != kNoOffset) return false;
+        continue;
+      }
       if (static_cast<long long>(at + length) > size) return false;
+      const unsigned base = tag & ~kSpecialTag;
+      if (base == kTagVgroup || base == kTagVdataHeader) {
+        // The library reads these records as whole elements; it writes them plain, never special.
+        if (tag != base) return false;
+        records.push_back({tag, at, length});
+      } else if (tag != base) {
+        records.push_back({tag, at, std::min(length, 2ULL)});  // the special code is enough
+      }
     }
+    // The library appends each further block after the ones before it, so a block that points
+    // back or into itself is a damage (and would make this walk go round in circles).
+    if (next != 0 && next < offset + 6 + 12ULL * count) return false;
     offset = next;
+  }
+  for (const Element& e : records) {
+    std::vector<unsigned char> record;
+    if (!tryAllocate([&] { record.resize(static_cast<std::size_t>(e.length)); }) || !readAt(e.at, record)) return false;
+    if (e.tag == kTagVgroup) {
+      if (!vgroupRecordIsSound(record)) return false;
+    } else if (e.tag == kTagVdataHeader) {
+      if (!vdataHeaderIsSound(record, size)) return false;
+    } else if (record.size() < 2 || u16(record.data()) == kSpecialExternal) {
+      return false;
+    }
   }
   return true;
 }
@@ -224,27 +516,7 @@ bool descriptorsFitTheFile(const std::string& path) {
 }  // namespace
 
 void hdf4PolarGridPositions(bool north, int rows, int cols, std::vector<LatLon>& positions) {
-  constexpr int kSide = 1000;
-  constexpr int kOffset = 600;
-  struct Cell {
-    std::int32_t lat = -1, lon = -1;
-  };
-  std::vector<Cell> table(static_cast<std::size_t>(kSide) * kSide);
-  const auto cellAt = [&](int x, int y) -> Cell* {
-    const int cx = x + kOffset;
-    const int cy = y + kOffset;
-    if (cx < 0 || cy < 0 || cx >= kSide || cy >= kSide) return nullptr;
-    return &table[static_cast<std::size_t>(cy) * kSide + static_cast<std::size_t>(cx)];
-  };
-  for (int i = 0; i <= 900; ++i) {
-    const std::int32_t lat = (north ? 1 : -1) * i * 100000;
-    for (int j = 0; j <= 3600; ++j) {
-      const std::int32_t lon = -180000000 + j * 100000;
-      int x = 0, y = 0;
-      if (!polarForward(north, lon, lat, x, y)) continue;
-      if (Cell* c = cellAt(x, y)) *c = Cell{lat, lon};
-    }
-  }
+  const PolarTable& table = polarTable(north);
   int x0 = 0, y0 = 0;
   if (north) {
     polarForward(true, 168.35e6, 30.98e6, x0, y0);
@@ -256,10 +528,11 @@ void hdf4PolarGridPositions(bool north, int rows, int cols, std::vector<LatLon>&
   for (int l = 0; l < rows; ++l) {
     int dx = 0;
     for (int m = 0; m < cols; ++m) {
-      if (const Cell* c = cellAt(x0 + m + dx, y0 - l + dy)) {
+      if (const std::ptrdiff_t k = PolarTable::indexOf(x0 + m + dx, y0 - l + dy); k >= 0) {
+        const PolarTable::Cell& c = table.cells[static_cast<std::size_t>(k)];
         LatLon& p = positions[static_cast<std::size_t>(l) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(m)];
-        p.lat = static_cast<float>(c->lat / 1e6);
-        p.lon = static_cast<float>(c->lon / 1e6);
+        p.lat = static_cast<float>(c.lat / 1e6);
+        p.lon = static_cast<float>(c.lon / 1e6);
       }
       if ((x0 + m + 1) % 3 == 0) --dx;
       if ((x0 + m + 1) % 50 == 0) --dx;
@@ -271,7 +544,7 @@ void hdf4PolarGridPositions(bool north, int rows, int cols, std::vector<LatLon>&
 
 int AMSR_E_data::open() {
   close();
-  if (!descriptorsFitTheFile(path_)) {
+  if (!recordsFitTheFile(path_, fileSize_)) {
     trace("File open error@openV\n");
     trace("SDstart error @openSD\n");
     return 3;
@@ -315,7 +588,7 @@ int AMSR_E_data::attributeCount() {
 int AMSR_E_data::attributeByIndex(int index, std::string& value) {
   value.clear();
   if (sdId_ < 0 || index < 0 || index >= attributeCount()) return kFail;
-  return readAttributeText(sdId_, index, value, nullptr, nullptr) ? static_cast<int>(value.size()) : kFail;
+  return readAttributeText(sdId_, index, fileSize_, value, nullptr, nullptr) ? static_cast<int>(value.size()) : kFail;
 }
 
 int AMSR_E_data::attributeName(int index, std::string& name, int& valueSize) {
@@ -340,7 +613,7 @@ int AMSR_E_data::findAttribute(const std::string& name, std::string& value) {
     trace("SDfindattr error@getATTRIBUTE_NAME_AMSR\n");
     return kFail;
   }
-  return readAttributeText(sdId_, index, value, nullptr, nullptr) ? 0 : kFail;
+  return readAttributeText(sdId_, index, fileSize_, value, nullptr, nullptr) ? 0 : kFail;
 }
 
 int AMSR_E_data::dimensions(AccessLabel code, DimSize& dims, PrdctType prdctType) {
@@ -388,7 +661,7 @@ int AMSR_E_data::readFloatWithPositions(AccessLabel code, std::vector<float>& va
   }
   const Sds data(sdId_, code);
   std::vector<std::int16_t> stored;
-  if (!data.readInt16(stored)) return kFail;
+  if (!data.readInt16(stored, fileSize_)) return kFail;
   std::vector<float> out(stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
     const std::int16_t v = stored[i];
@@ -418,7 +691,7 @@ int AMSR_E_data::readFloatWithPositions(AccessLabel code, std::vector<float>& va
   } else {
     const bool ownIndex = level2 || is89Code(code);
     int32 scans = 0, pixels = 0;
-    if (!readPositionSets(sdId_, level2 ? 7 : 55, level2 ? 9 : 57, pos, scans, pixels)) return kFail;
+    if (!readPositionSets(sdId_, level2 ? 7 : 55, level2 ? 9 : 57, fileSize_, pos, scans, pixels)) return kFail;
     if (ownIndex) {
       if (pos.size() != out.size()) return kFail;
     } else {

@@ -60,6 +60,7 @@ class AMSR_E_data final : public AMSR_data {
  private:
   std::int32_t fileId_ = -1;  // V interface; -1 when closed
   std::int32_t sdId_ = -1;    // SD interface; -1 when closed
+  long long fileSize_ = 0;    // bytes of the file when it was opened
   std::string path_;
 };
 
