@@ -124,13 +124,12 @@ int probeProductFile(const std::string& program, const std::string& path, const 
   int status = 0;
   bool killed = false;
   if (!runChild(program, path, limits, status, killed)) return kProbeUnavailable;
-  const bool clean = !killed && WIFEXITED(status) &&
-                     (WEXITSTATUS(status) == kProbeExitRead || WEXITSTATUS(status) == kProbeExitRefused);
-  if (!clean) return kProbeUnsafe;
-  // Only a file that the child read is remembered; a refused one is refused again here by the
-  // reader itself, with its own result.
+  if (killed || !WIFEXITED(status)) return kProbeUnsafe;
+  if (WEXITSTATUS(status) == kProbeExitRefused) return kProbeRefused;
+  if (WEXITSTATUS(status) != kProbeExitRead) return kProbeUnsafe;
+  // Only a file that the child read is remembered.
   FileStamp after;
-  if (WEXITSTATUS(status) == kProbeExitRead && stamped && stampOf(path, after) && after == before) {
+  if (stamped && stampOf(path, after) && after == before) {
     const std::lock_guard<std::mutex> lock(cacheMutex);
     safeFiles()[path] = after;
   }

@@ -5,19 +5,22 @@
 // child that reads the file as a registration and a channel load would (the program
 // kivo-probe) takes that risk instead of the program with its open products and views.
 //
-// A file the child read, or refused with a clean result, is safe to open here; a child that
-// crashed, was stopped by its memory or processor limit, or ran past the time limit marks
-// the file unsafe. Files found safe are remembered by path, size and modification time for
-// the life of the process, so each is checked once.
+// A file the child read is safe to open here. A file its reader refused is not opened here
+// either: some damaged files make the HDF4 library corrupt its memory while it fails to open
+// them, which only a later open notices. A child that crashed, was stopped by its memory or
+// processor limit, or ran past the time limit marks the file unsafe. Files found safe are
+// remembered by path, size and modification time for the life of the process, so each is
+// checked once.
 
 #include <cstdint>
 #include <string>
 
 namespace kivo::model {
 
-inline constexpr int kProbeSafe = 0;         // the child read the file or refused it cleanly
+inline constexpr int kProbeSafe = 0;         // the child read the file
 inline constexpr int kProbeUnsafe = 1;       // the child crashed, hit a limit or ran too long
 inline constexpr int kProbeUnavailable = 2;  // no probe program could be started; nothing was checked
+inline constexpr int kProbeRefused = 3;      // the child's reader refused the file cleanly
 
 // Exit statuses of the probe program.
 inline constexpr int kProbeExitRead = 0;

@@ -113,11 +113,14 @@ int ComPrdctMngmnt::ComOpenPrdctFile(const std::string& path, int& slot, std::st
   GridRecord& r = *reuse;
   if (!r.reader) {
     r.format = static_cast<io::FileFormat>(catalogue::ComGetFileFormat(path));
-    if (r.format != catalogue::kFormatNone && !settings_.probeProgram.empty() &&
-        probeProductFile(settings_.probeProgram, path) == kProbeUnsafe) {
+    const int probe = r.format != catalogue::kFormatNone && !settings_.probeProgram.empty()
+                          ? probeProductFile(settings_.probeProgram, path)
+                          : kProbeUnavailable;
+    if (probe == kProbeUnsafe || probe == kProbeRefused) {
       if (fresh) freeSlot(slot);
       slot = -1;
-      return -5;
+      // A file the probe's reader refused gets the result reading it here would give.
+      return probe == kProbeUnsafe ? -5 : -2;
     }
     r.reader = io::makeReader(r.format, path);
     if (r.format == catalogue::kFormatNone) {

@@ -74,8 +74,9 @@ class ComPrdctMngmnt {
   ComPrdctMngmnt& operator=(const ComPrdctMngmnt&) = delete;
 
   // Registers a file (or finds the slot already holding it): 0; -1 missing path, -2 not a
-  // product or its attributes unreadable, -3 no reader, -4 every slot in use, -5 the file
-  // made the probe program crash, exceed its limits or hang, so it is not opened here.
+  // product or its attributes unreadable (also when the probe program's reader refused it),
+  // -3 no reader, -4 every slot in use, -5 the file made the probe program crash, exceed its
+  // limits or hang, so it is not opened here.
   int ComOpenPrdctFile(const std::string& path, int& slot, std::string& displayName, int& projection,
                        bool& projectionKnown);
   // Removes one user; frees the slot when none remains or `force` is set.

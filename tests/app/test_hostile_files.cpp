@@ -49,23 +49,35 @@ const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment)
 const std::string kAmsr2 = std::string(KIVO_SAMPLE_DIR) + "/GW1AM2_201207031905_234A_L1SGBTBR_2220220.h5";
 const std::string kAmsrE = std::string(KIVO_SAMPLE_DIR) + "/AMSR-E_L1B.00";
 
-// The kept inputs that crash the HDF4 library (the fuzz target of the HDF4 reader found them).
+// The kept inputs that crash the HDF4 library or corrupt its memory (the fuzz target of the
+// HDF4 reader found them; INDEX.txt beside them says what each does). Those that only leak
+// are left out: opened here they would crash nothing.
 std::vector<std::string> libraryCrashes() {
   std::vector<std::string> files;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(KIVO_LIBRARY_CRASHES "/hdf4", ec)) {
-    if (e.is_regular_file() && e.path().extension() != ".txt") files.push_back(e.path().string());
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && e.path().extension() == ".00" && name.rfind("leak-", 0) != 0) {
+      files.push_back(e.path().string());
+    }
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-TEST(HostileFiles, TheProbeProgramDoesNotSurviveAnyOfThem) {
+// The segmentation fault kills the probe in every build; the double frees pass unnoticed in a
+// build without sanitizers, where the library then fails to open the file, so the probe's
+// reader refuses it and it is not opened in the program either.
+TEST(HostileFiles, TheProbeNeverPassesThem) {
   const std::vector<std::string> crashes = libraryCrashes();
-  ASSERT_FALSE(crashes.empty());
+  ASSERT_GE(crashes.size(), 2u);
   for (const std::string& f : crashes) {
     model::forgetProbedFiles();
-    EXPECT_EQ(model::probeProductFile(std::string(KIVO_BIN_DIR) + "/kivo-probe", f), model::kProbeUnsafe) << f;
+    const int probe = model::probeProductFile(std::string(KIVO_BIN_DIR) + "/kivo-probe", f);
+    EXPECT_TRUE(probe == model::kProbeUnsafe || probe == model::kProbeRefused) << f << " " << probe;
+    if (fs::path(f).filename().string().rfind("segv-", 0) == 0) {
+      EXPECT_EQ(probe, model::kProbeUnsafe) << f;
+    }
   }
 }
 
@@ -101,10 +113,13 @@ TEST(HostileFiles, TheViewerRefusesThemAndKeepsItsViews) {
   for (const std::string& f : crashes) paths << QString::fromStdString(f);
   paths << QString::fromStdString(kAmsrE);
   EXPECT_EQ(panel->addFiles(paths), 1);
-  // One "metadata cannot be read" for each damaged file, nothing else.
-  std::vector<app::MsgCode> codes;
-  for (const auto& e : messages.entries()) codes.push_back(e.code);
-  EXPECT_EQ(codes, std::vector<app::MsgCode>(crashes.size(), 23));
+  // One refusal for each damaged file: "metadata cannot be read" when it crashed the probe,
+  // "not an HDF file" with its path when the probe's reader refused it.
+  ASSERT_EQ(messages.entries().size(), crashes.size());
+  for (std::size_t i = 0; i < crashes.size(); ++i) {
+    const auto& e = messages.entries()[i];
+    EXPECT_TRUE(e.code == 23 || (e.code == 2 && e.text.rfind(crashes[i] + "\n", 0) == 0)) << e.code << " " << e.text;
+  }
   EXPECT_EQ(panel->fileList().count(), 1);
   EXPECT_EQ(panel->open(), 0);
   EXPECT_EQ(frame->mapViewCount(), 2);
@@ -143,7 +158,7 @@ TEST(HostileFiles, TheCommandLineToolsRefuseThem) {
   for (const std::string& f : crashes) {
     const test::CommandResult dump = test::runProgram("kivo-dump", {f});
     EXPECT_EQ(dump.status, 1) << f;
-    EXPECT_EQ(dump.output, "error=-5\n") << f;
+    EXPECT_TRUE(dump.output == "error=-5\n" || dump.output == "error=-1\n") << f << " " << dump.output;
     const test::CommandResult render =
         test::runProgram("kivo-render", {f, "--channel", "0", "-o", dir.file("r.png")});
     EXPECT_EQ(render.status, 1) << f;

@@ -59,7 +59,7 @@ TEST_F(FileProbe, TheChildsEndDecidesWhetherTheFileIsSafe) {
   };
   const Case cases[] = {
       {"read", "exit 0", kProbeSafe},
-      {"refused", "exit 10", kProbeSafe},
+      {"refused", "exit 10", kProbeRefused},
       {"crashed", "kill -SEGV $$", kProbeUnsafe},
       {"aborted", "kill -ABRT $$", kProbeUnsafe},
       {"killed", "kill -KILL $$", kProbeUnsafe},
@@ -119,7 +119,7 @@ TEST_F(FileProbe, AFileFoundSafeIsCheckedAgainOnlyWhenItChanges) {
   const std::string other = dir_.file("other.h5");
   test::writeBytes(other, "x");
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(probeProductFile(refused, other), kProbeSafe);
+    EXPECT_EQ(probeProductFile(refused, other), kProbeRefused);
     EXPECT_EQ(probeProductFile(crashed, other), kProbeUnsafe);
   }
   EXPECT_EQ(callsOf(dir_, "refused"), 2);
@@ -147,7 +147,7 @@ TEST_F(FileProbe, TheProbeProgramReadsProductsAndRefusesOtherFilesCleanly) {
   for (const std::string& f : {cut, dir_.file("notes.txt"), dir_.file("missing.h5")}) {
     const test::CommandResult r = test::runProgram("kivo-probe", {"--", f});
     EXPECT_TRUE(r.status == kProbeExitRead || r.status == kProbeExitRefused) << f << " " << r.status;
-    EXPECT_EQ(probeProductFile(probe, f), kProbeSafe) << f;
+    EXPECT_NE(probeProductFile(probe, f), kProbeUnsafe) << f;
   }
   EXPECT_EQ(test::runProgram("kivo-probe", {}).status, kProbeExitUsage);
   EXPECT_EQ(test::runProgram("kivo-probe", {"--cpu", "x", "--", cut}).status, kProbeExitUsage);
@@ -168,6 +168,11 @@ TEST_F(FileProbe, RegistrationRefusesAFileTheProbeDoesNotSurvive) {
   const std::string text = dir_.file("notes.h5");
   test::writeBytes(text, "no product\n");
   EXPECT_EQ(crashing.ComOpenPrdctFile(text, slot, name, projection, known), -2);
+
+  // A file the probe's reader refused is not opened here either, and gets the same result.
+  ComPrdctMngmnt refusing(ProductObjectSettings{"", nullptr, 0, fakeProbe(dir_, "refused", "exit 10")});
+  EXPECT_EQ(refusing.ComOpenPrdctFile(sample, slot, name, projection, known), -2);
+  EXPECT_EQ(refusing.ComGetSlotCount(), 0);
 
   ComPrdctMngmnt probed(ProductObjectSettings{"", nullptr, 0, std::string(KIVO_BIN_DIR) + "/kivo-probe"});
   EXPECT_EQ(probed.ComOpenPrdctFile(sample, slot, name, projection, known), 0);

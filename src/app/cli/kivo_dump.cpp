@@ -310,10 +310,16 @@ int main(int argc, char** argv) {
   }
 
   if (asInt && mode != Mode::Values) return usage();
-  // A file that crashes the HDF libraries in the probe program is not opened here.
-  if (kivo::model::probeProductFile(kivo::app::programFolder() + "kivo-probe", path) == kivo::model::kProbeUnsafe) {
+  // A file that crashes the HDF libraries in the probe program, or that its reader refuses,
+  // is not opened here (a product file that cannot be opened gives the open's error).
+  const int probe = kivo::model::probeProductFile(kivo::app::programFolder() + "kivo-probe", path);
+  if (probe == kivo::model::kProbeUnsafe) {
     std::fprintf(stderr, "kivo-dump: %s cannot be read: it stops the product libraries\n", path.c_str());
     return libraryError(-5);
+  }
+  const int format = cat::ComGetFileFormat(path);
+  if (probe == kivo::model::kProbeRefused && format != cat::kFormatNone) {
+    return libraryError(format == cat::kFormatHdf5 ? io::kErrOpen : -1);
   }
   io::AMSR_data::setDataDirectory(kivo::app::dataFolder());
   if (chnl >= 0 || !gridOut.empty() || withPoints) {
