@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/program_folder.h"
+#include "product_io/readers/amsr_e_data.h"
 #include "product_io/readers/reader_factory.h"
 #include "product_model/catalogue.h"
 #include "product_model/file_probe.h"
@@ -88,10 +89,9 @@ void readFirstChannel(io::AMSR_data& reader, io::FileFormat format, const cat::R
   io::DimSize dims;
   const int rank = reader.dimensions(label, dims, type);
   if (format == io::kFormatHdf4) {
-    // The HDF4 reader reads whole data sets; the products are small.
-    std::vector<float> values;
-    std::vector<io::LatLon> positions;
-    reader.readFloatWithPositions(label, values, positions, type);
+    // The HDF4 reader reads whole data sets; the products are small. Positions the reader
+    // computes (co-registration, polar grids) are our own arithmetic and left out.
+    if (auto* hdf4 = dynamic_cast<io::AMSR_E_data*>(&reader)) hdf4->readStored(label);
     return;
   }
   if (rank <= 0 || dims.dims[0] <= 0) return;

@@ -643,6 +643,20 @@ int AMSR_E_data::dimensions(AccessLabel code, DimSize& dims, PrdctType prdctType
   return 2;
 }
 
+int AMSR_E_data::readStored(AccessLabel code) {
+  if (sdId_ < 0) return kFail;
+  std::vector<std::int16_t> values, lat, lon;
+  const Sds data(sdId_, code);
+  if (!data.readInt16(values, fileSize_)) return kFail;
+  if (code != 2) {
+    const bool level2 = code == 3;
+    const Sds latSet(sdId_, level2 ? 7 : 55);
+    const Sds lonSet(sdId_, level2 ? 9 : 57);
+    if (!latSet.readInt16(lat, fileSize_) || !lonSet.readInt16(lon, fileSize_)) return kFail;
+  }
+  return static_cast<int>(values.size());
+}
+
 int AMSR_E_data::readFloatWithPositions(AccessLabel code, std::vector<float>& values, std::vector<LatLon>& positions,
                                         PrdctType prdctType) {
   values.clear();

@@ -53,6 +53,11 @@ class AMSR_E_data final : public AMSR_data {
   int createDatasetDefault(AccessLabel, const DimSize&) override { return -1; }
   std::string path() const override { return {}; }
 
+  // Reads the data set of a channel code and, for swath products, the latitude and longitude
+  // sets that place it, as stored and without converting anything: what the library does when
+  // a channel is loaded, at a part of the cost. The result is the element count or -1.
+  int readStored(AccessLabel code);
+
   // A root attribute found by name (for "Local Granule ID"); 0 or -1.
   int findAttribute(const std::string& name, std::string& value);
   const std::string& filePath() const { return path_; }
