@@ -71,6 +71,8 @@ CMainFrame::CMainFrame(MainFrameOptions options, QWidget* parent)
                                      model::probeProgramBesideExecutable()});
   }
   setWindowTitle(QStringLiteral("KIVO-S1Meriview"));
+  // One icon for the main window and every child window: the pictures Qt caches for an icon
+  // stay behind after its window has closed, so an icon made per window would pile up.
   setWindowIcon(applicationIcon());
   mdi_ = new QMdiArea(this);
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -192,7 +194,7 @@ ComFlOpnView* CMainFrame::ComOpnFlPanel(int family, bool hdfOutput) {
   if (panel == nullptr) return nullptr;
   QMdiSubWindow* sub = mdi_->addSubWindow(panel);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowIcon(applicationIcon());
+  sub->setWindowIcon(windowIcon());
   if (family == kFamilyAmsr2) {
     sub->setWindowTitle(hdfOutput ? QStringLiteral("AMSR2プロダクト読み込み(HDF出力)") : QStringLiteral("AMSR2プロダクト読み込み"));
   } else {
@@ -208,7 +210,7 @@ ComMkMoveView* CMainFrame::ComOpnMovPanel(int family) {
   if (panel == nullptr) return nullptr;
   QMdiSubWindow* sub = mdi_->addSubWindow(panel);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowIcon(applicationIcon());
+  sub->setWindowIcon(windowIcon());
   const QString title = family == kFamilyAmsr2 ? tr("Create Animation AMSR2") : tr("Create Animation AMSR-E");
   sub->setWindowTitle(title);
   panel->setWindowTitle(title);
@@ -226,7 +228,7 @@ ComPrdctMpDsp* CMainFrame::openMapView(const QString& title, bool visible) {
   if (view == nullptr) return nullptr;
   QMdiSubWindow* sub = mdi_->addSubWindow(view);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWindowIcon(applicationIcon());
+  sub->setWindowIcon(windowIcon());
   sub->setWindowTitle(title);
   view->setWindowTitle(title);
   // The frame rectangle a new view starts with: a drawing area of 800 x 550.

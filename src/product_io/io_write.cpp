@@ -1,8 +1,11 @@
 #include "product_io/io_write.h"
 
+#include <fcntl.h>
 #include <hdf5.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -29,6 +32,8 @@ constexpr hsize_t kMaxChunkRows = 256;
 constexpr hsize_t kScanQualityBytes = 512;
 // Attributes with more elements than this are not overwritten element by element.
 constexpr hssize_t kMaxAttributeElements = 4096;
+// Outputs are built in memory, grown by this much at a time.
+constexpr std::size_t kImageIncrement = std::size_t{4} << 20;
 
 hid_t fileId(ProductHandle handle) { return static_cast<hid_t>(handle); }
 
@@ -486,27 +491,55 @@ int writeLabel(ProductHandle handle, const std::vector<I>& buffer, int begin, in
   return ds.dataset.close() ? 0 : kErrWrite;
 }
 
-}  // namespace
-
 // --- files -----------------------------------------------------------------------------------
+
+// Writes the whole file image to `path` (which exists): true when every byte reached the disk.
+bool writeImage(const std::string& path, const std::vector<unsigned char>& image) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < image.size()) {
+    const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
 
 ProductHandle createProduct(const char* path, int mode) {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   refreshTraceSwitch();
   if (mode != kOutputCreate && mode != kOutputUpdate) return kErrBadMode;
   if (!libraryRecentEnough() || path == nullptr || *path == '\0') return kErrOpen;
-  // Closing the file closes whatever is still open in it, so that a close really ends it.
+  // Closing the file closes whatever is still open in it, so that a close really ends it. The
+  // product is built in memory (HDF5's core driver, which writes nothing back itself) and
+  // written to its file by closeOutput: a write that fails inside the library's own close (a
+  // full disk) would leave it a half-closed file on which it crashes when the program ends.
   H5Plist fapl(H5Pcreate(H5P_FILE_ACCESS));
-  if (!fapl || H5Pset_fclose_degree(fapl.get(), H5F_CLOSE_STRONG) < 0) return kErrOpen;
+  if (!fapl || H5Pset_fclose_degree(fapl.get(), H5F_CLOSE_STRONG) < 0 ||
+      H5Pset_fapl_core(fapl.get(), kImageIncrement, 0) < 0) {
+    return kErrOpen;
+  }
   hid_t file = -1;
   if (mode == kOutputCreate) {
+    // The file is made (or emptied) now, so that a path that cannot be written is refused here.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::close(fd) != 0) {
+      trace("File open error@H5Fcreate\n");
+      return kErrOpen;
+    }
     // Root attributes keep the order in which they are written, as the readers index them.
     H5Plist fcpl(H5Pcreate(H5P_FILE_CREATE));
     if (!fcpl || H5Pset_attr_creation_order(fcpl.get(), H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED) < 0) {
       return kErrOpen;
     }
     file = H5Fcreate(path, H5F_ACC_TRUNC, fcpl.get(), fapl.get());
-  } else {
+  } else if (::access(path, R_OK | W_OK) == 0) {
     file = H5Fopen(path, H5F_ACC_RDWR, fapl.get());
   }
   if (file < 0) {
@@ -518,9 +551,20 @@ ProductHandle createProduct(const char* path, int mode) {
 
 int closeOutput(ProductHandle handle) {
   if (handle <= 0) return kErrClose;
-  const bool flushed = H5Fflush(fileId(handle), H5F_SCOPE_LOCAL) >= 0;
-  const bool closed = H5Fclose(fileId(handle)) >= 0;
-  return flushed && closed ? 0 : kErrClose;
+  const hid_t file = fileId(handle);
+  std::string path;
+  const ssize_t nameLength = H5Fget_name(file, nullptr, 0);
+  bool ok = nameLength > 0 && tryAllocate([&] { path.resize(static_cast<std::size_t>(nameLength) + 1); }) &&
+            H5Fget_name(file, path.data(), path.size()) == nameLength;
+  path.resize(nameLength > 0 ? static_cast<std::size_t>(nameLength) : 0);
+  ok = ok && H5Fflush(file, H5F_SCOPE_LOCAL) >= 0;
+  std::vector<unsigned char> image;
+  const ssize_t size = ok ? H5Fget_file_image(file, nullptr, 0) : -1;
+  ok = size > 0 && tryAllocate([&] { image.resize(static_cast<std::size_t>(size)); }) &&
+       H5Fget_file_image(file, image.data(), image.size()) == size;
+  // In memory the close itself cannot fail on the disk; the file is written afterwards.
+  const bool closed = H5Fclose(file) >= 0;
+  return ok && closed && writeImage(path, image) ? 0 : kErrClose;
 }
 
 // --- datasets --------------------------------------------------------------------------------

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <string>
 
+#include "app/animation/movie_panel.h"
 #include "app/commands.h"
 #include "app/main_frame.h"
 #include "app/map_view/map_view.h"
 #include "app/messages.h"
 #include "app/notifications.h"
+#include "app/open_panel/file_open_panel.h"
 #include "run_command.h"
 #include "temp_dir.h"
 
@@ -122,6 +124,19 @@ TEST_F(MainFrame, MapCommandsNeedAnActiveMapView) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(f->mapViewCount(), 0);
   EXPECT_FALSE(f->action(cmd::kZoomIn)->isEnabled());
+}
+
+// Child windows show the main window's own icon: an icon made anew for every window leaves its
+// scaled pictures in Qt's pixmap cache after the window has gone, a little more with each one.
+TEST_F(MainFrame, ChildWindowsShareTheApplicationIcon) {
+  auto f = frame();
+  ASSERT_FALSE(f->windowIcon().isNull());
+  const QWidget* children[] = {f->openMapView(QStringLiteral("view"), true), f->ComOpnFlPanel(app::kFamilyAmsr2, false),
+                               f->ComOpnMovPanel(app::kFamilyAmsrE)};
+  for (const QWidget* child : children) {
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->parentWidget()->windowIcon().cacheKey(), f->windowIcon().cacheKey());
+  }
 }
 
 TEST_F(MainFrame, StartUpMessagesForMissingMapsAndPages) {

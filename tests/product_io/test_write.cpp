@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "product_io/amsr2_io.h"
 #include "product_io/geolocation.h"
@@ -488,6 +493,56 @@ TEST_F(ProductWrite, TheReaderWritesOnlyAnOutput) {
   EXPECT_FLOAT_EQ(values[5], 600.0f);
   EXPECT_EQ(reader.writeFloat(11180, 1, 1, values), -1);  // opened for reading
   EXPECT_EQ(reader.createDataset(11170, dims(2, 3)), -1);
+}
+
+// A full disk (files of a child process may not grow beyond 64 KiB) while an output is written
+// and closed, new or updated: the close reports it, the library goes on working, and it ends
+// cleanly when the program ends.
+TEST_F(ProductWrite, AFullDiskFailsTheCloseAndTheLibraryGoesOn) {
+  constexpr int kScans = 200;
+  constexpr int kPixels = 486;
+  std::vector<float> noise(static_cast<std::size_t>(kScans) * kPixels);
+  std::mt19937 random(5);
+  for (float& v : noise) v = std::uniform_real_distribution<float>(0, 600)(random);  // does not compress
+  {
+    Output small(dir.file("small.h5"), "AMSR2-L1B");
+  }
+  for (int mode : {io::kOutputCreate, io::kOutputUpdate}) {
+    SCOPED_TRACE(mode == io::kOutputCreate ? "create" : "update");
+    const std::string path = dir.file(mode == io::kOutputCreate ? "full.h5" : "small.h5");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{64 * 1024, 64 * 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      const io::ProductHandle h = io::createProduct(path.c_str(), mode);
+      if (h <= 0) ::_exit(10);
+      if (mode == io::kOutputCreate && (io::setMetaDataName(h, "ProductName", "AMSR2-L1B") != 0 ||
+                                        io::setMetaDataName(h, "OverlapScans", "0") != 0)) {
+        ::_exit(11);
+      }
+      if (io::setDimSize(h, 11180, dims(kScans, kPixels)) != 0) ::_exit(12);
+      io::setData(h, noise, 1, kScans, 11180);  // fails here, or when the close writes the data
+      const int closed = io::closeOutput(h);
+      // The library goes on: another output is made and read back.
+      const std::string other = path + ".other.h5";
+      const io::ProductHandle next = io::createProduct(other.c_str(), io::kOutputCreate);
+      const bool nextWorks = next > 0 && io::setMetaDataName(next, "ProductName", "AMSR2-L1B") == 0 &&
+                             io::closeOutput(next) == 0;
+      std::string name;
+      const io::ProductHandle reread = io::openProduct(other.c_str());
+      const bool readable = reread > 0 && io::getMetaDataByName(reread, "ProductName", name) == 9;
+      if (reread > 0) io::closeProduct(reread);
+      // The library ends as it does when the program ends.
+      const herr_t ended = H5close();
+      ::_exit(closed != io::kErrClose ? 1 : !nextWorks ? 2 : !readable ? 3 : ended < 0 ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace
