@@ -15,6 +15,7 @@
 #endif
 
 #include "product_io/allocation.h"
+#include "product_io/io_errors.h"
 
 namespace kivo::io::detail {
 
@@ -239,9 +240,113 @@ DirectRead readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count
   return failed.load() || missing ? DirectRead::NotHandled : DirectRead::Done;
 }
 
+#if H5_VERSION_GE(1, 10, 5)
+
+int checkChunksWhole(const CheckedDataset& ds) {
+  const hid_t dataset = ds.dataset.get();
+  H5Plist dcpl(H5Dget_create_plist(dataset));
+  if (!dcpl) return kErrRead;
+  if (H5Pget_layout(dcpl.get()) != H5D_CHUNKED) return 0;
+  const int rank = ds.rank;
+  if (rank < 1 || rank > 3 || H5Sget_simple_extent_ndims(ds.space.get()) != rank) return kErrRead;
+  if (H5Sget_select_npoints(ds.space.get()) <= 0) return 0;
+  hsize_t chunk[3] = {0, 0, 0};
+  if (H5Pget_chunk(dcpl.get(), rank, chunk) != rank) return kErrRead;
+  H5Type stored(H5Dget_type(dataset));
+  const std::size_t element = stored ? H5Tget_size(stored.get()) : 0;
+  if (element == 0) return kErrRead;
+  hsize_t chunkBytes = element;
+  for (int i = 0; i < rank; ++i) {
+    if (chunk[i] == 0) return kErrRead;
+    chunkBytes *= chunk[i];
+    if (chunkBytes > kMaxChunkBytes) return kErrRead;
+  }
+
+  // The pipeline in the order of writing; what each filter does to a chunk's size.
+  const int nfilters = H5Pget_nfilters(dcpl.get());
+  if (nfilters < 0 || nfilters > 32) return kErrRead;
+  std::vector<H5Z_filter_t> filters;
+  for (int i = 0; i < nfilters; ++i) {
+    unsigned flags = 0, config = 0;
+    std::size_t values = 0;
+    filters.push_back(H5Pget_filter2(dcpl.get(), static_cast<unsigned>(i), &flags, &values, nullptr, 0, nullptr,
+                                     &config));
+  }
+
+  hsize_t start[3] = {0, 0, 0}, end[3] = {0, 0, 0};
+  if (H5Sget_select_bounds(ds.space.get(), start, end) < 0) return kErrRead;
+  hsize_t first[3] = {0, 0, 0}, last[3] = {0, 0, 0};
+  hsize_t total = 1;
+  for (int i = 0; i < rank; ++i) {
+    first[i] = start[i] / chunk[i];
+    last[i] = end[i] / chunk[i];
+    total *= last[i] - first[i] + 1;
+    if (total > kMaxChunks) return kErrRead;
+  }
+
+  Inflater inflater;
+  std::vector<unsigned char> bytes, plain;
+  hsize_t index[3] = {first[0], first[1], first[2]};
+  for (hsize_t n = 0; n < total; ++n) {
+    hsize_t offset[3] = {0, 0, 0};
+    for (int i = 0; i < rank; ++i) offset[i] = index[i] * chunk[i];
+    unsigned mask = 0;
+    haddr_t address = HADDR_UNDEF;
+    hsize_t size = 0;
+    if (H5Dget_chunk_info_by_coord(dataset, offset, &mask, &address, &size) < 0) return kErrRead;
+    if (address != HADDR_UNDEF) {
+      // Fletcher-32 appends four bytes; shuffling keeps the size; deflate is checked by
+      // inflating. Other filters are left to HDF5.
+      int deflates = 0, checksumsBefore = 0, checksumsAfter = 0;
+      bool other = false;
+      for (int i = 0; i < nfilters; ++i) {
+        if ((mask & (1u << i)) != 0) continue;
+        switch (filters[static_cast<std::size_t>(i)]) {
+          case H5Z_FILTER_DEFLATE: ++deflates; break;
+          case H5Z_FILTER_SHUFFLE: break;
+          case H5Z_FILTER_FLETCHER32: ++(deflates == 0 ? checksumsBefore : checksumsAfter); break;
+          default: other = true; break;
+        }
+      }
+      if (!other) {
+        if (deflates == 0) {
+          if (size != chunkBytes + 4u * static_cast<hsize_t>(checksumsBefore)) return kErrRead;
+        } else {
+          const hsize_t trailer = 4u * static_cast<hsize_t>(checksumsAfter);
+          const hsize_t plainSize = chunkBytes + 4u * static_cast<hsize_t>(checksumsBefore);
+          if (deflates > 1 || size <= trailer || size > kMaxChunkBytes) return kErrRead;
+          if (!tryAllocate([&] {
+                bytes.resize(static_cast<std::size_t>(size));
+                plain.resize(static_cast<std::size_t>(plainSize));
+              })) {
+            return kErrNoMemory;
+          }
+          std::uint32_t readMask = 0;
+          if (H5Dread_chunk(dataset, H5P_DEFAULT, offset, &readMask, bytes.data()) < 0 ||
+              !inflater.inflate(bytes.data(), static_cast<std::size_t>(size - trailer), plain.data(), plain.size())) {
+            return kErrRead;
+          }
+        }
+      }
+    }
+    for (int i = rank - 1; i >= 0; --i) {  // the next chunk of the box, last axis fastest
+      if (++index[i] <= last[i]) break;
+      index[i] = first[i];
+    }
+  }
+  return 0;
+}
+
+#else
+
+int checkChunksWhole(const CheckedDataset&) { return 0; }
+
+#endif
+
 #else
 
 DirectRead readRowsDirect(const CheckedDataset&, hsize_t, hsize_t, hid_t, void*) { return DirectRead::NotHandled; }
+int checkChunksWhole(const CheckedDataset&) { return 0; }
 
 #endif
 

@@ -24,4 +24,11 @@ enum class DirectRead {
 // (NotHandled) `out` is left in an unspecified state and the caller reads through H5Dread.
 DirectRead readRowsDirect(const CheckedDataset& ds, hsize_t first, hsize_t count, hid_t memType, void* out);
 
+// 0 when every stored chunk that the selection of `ds.space` touches holds a whole chunk once
+// its deflate, shuffle and Fletcher-32 filters are undone; kErrRead (-510) when one does not,
+// or when the selection touches more chunks than a product has. HDF5 copies a whole chunk out
+// of whatever a stored chunk gives, reading past its buffer, so H5Dread is called only after
+// this passed. Chunks never written, layouts other than chunked and other filters pass.
+int checkChunksWhole(const CheckedDataset& ds);
+
 }  // namespace kivo::io::detail

@@ -52,7 +52,8 @@ int readDirect(ProductHandle handle, AccessLabel label, int begin, int end, std:
     const detail::DirectRead direct = detail::readRowsDirect(ds, rows.first, rows.count, H5T_NATIVE_FLOAT, values.get());
     if (direct == detail::DirectRead::Damaged ||
         (direct == detail::DirectRead::NotHandled &&
-         H5Dread(ds.dataset.get(), H5T_NATIVE_FLOAT, mem.get(), ds.space.get(), H5P_DEFAULT, values.get()) < 0)) {
+         (detail::checkChunksWhole(ds) < 0 ||
+          H5Dread(ds.dataset.get(), H5T_NATIVE_FLOAT, mem.get(), ds.space.get(), H5P_DEFAULT, values.get()) < 0))) {
       return kErrRead;
     }
     for (std::size_t i = 0; i < count; ++i) {

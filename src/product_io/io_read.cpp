@@ -176,6 +176,7 @@ int readBlock(const CheckedDataset& ds, const H5Space& memSpace, const Block& bl
       case detail::DirectRead::NotHandled: break;
     }
   }
+  if (const int rc = detail::checkChunksWhole(ds); rc < 0) return rc;
   return H5Dread(ds.dataset.get(), memType, memSpace.get(), ds.space.get(), H5P_DEFAULT, out) < 0 ? kErrRead : 0;
 }
 
@@ -414,7 +415,8 @@ int getScanQuality(ProductHandle handle, std::vector<std::uint8_t>& buffer, int 
   hsize_t elements = 0;
   if ((rc = selectBlock(ds, 0, range, memSpace, elements)) < 0) return rc;
   if (!tryAllocate([&] { buffer.resize(static_cast<std::size_t>(elements)); })) return kErrNoMemory;
-  if (H5Dread(ds.dataset.get(), H5T_NATIVE_UCHAR, memSpace.get(), ds.space.get(), H5P_DEFAULT, buffer.data()) < 0) {
+  if ((rc = detail::checkChunksWhole(ds)) < 0 ||
+      H5Dread(ds.dataset.get(), H5T_NATIVE_UCHAR, memSpace.get(), ds.space.get(), H5P_DEFAULT, buffer.data()) < 0) {
     buffer.clear();
     return kErrRead;
   }

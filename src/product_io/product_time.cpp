@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "product_io/allocation.h"
+#include "product_io/chunk_read.h"
 #include "product_io/io_internal.h"
 #include "product_io/trace.h"
 
@@ -313,6 +314,7 @@ int getScanTime(ProductHandle handle, int begin, int end, std::vector<ScanTimeRe
       })) {
     return kErrNoMemory;
   }
+  if ((rc = detail::checkChunksWhole(sel.ds)) < 0) return rc;
   if (H5Dread(sel.ds.dataset.get(), H5T_NATIVE_DOUBLE, memSpace.get(), sel.ds.space.get(), H5P_DEFAULT,
               counts.data()) < 0) {
     return kErrRead;

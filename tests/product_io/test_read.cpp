@@ -10,6 +10,7 @@
 
 #include "product_io/amsr2_io.h"
 #include "product_io/geolocation.h"
+#include "product_io/product_time.h"
 #include "temp_dir.h"
 #include "tiny_product.h"
 
@@ -648,6 +649,93 @@ TEST_F(ProductRead, ChunksOfTheWrongSizeFailTheRead) {
     }
     // Rows of the intact first chunk still read.
     EXPECT_EQ(io::getData(product.get(), f, 1, kChunkRows, 11180), static_cast<int>(kChunkRows * kPixels));
+  }
+}
+
+// Reads that go through HDF5's own pipeline (datasets stored unfiltered or shuffled before
+// deflate, the scan times, the scan quality records) refuse a stored chunk that does not give
+// a whole chunk before HDF5 copies a whole chunk out of it; whole chunks read as stored.
+TEST_F(ProductRead, ChunksHandedToHdf5AreWholeOrTheReadFails) {
+  constexpr hsize_t kRows = 8, kChunkRows = 4;
+  struct Dataset {
+    const char* name;
+    hid_t type;
+    hsize_t columns;  // 0: rank 1
+  };
+  const Dataset datasets[] = {{"Scan Time", H5T_IEEE_F64LE, 0},
+                              {"Scan Data Quality", H5T_STD_U8LE, 512},
+                              {kBt89AH, H5T_STD_U16LE, 50}};
+  struct Case {
+    const char* what;
+    bool shuffleDeflate;  // else stored without filters
+    int sizeChange;       // bytes the last chunk's plain contents differ from a whole chunk
+    bool tiny;            // ten bytes instead
+  };
+  const Case cases[] = {
+      {"ten bytes without filters", false, 0, true},
+      {"a byte short without filters", false, -1, false},
+      {"a byte too long without filters", false, 1, false},
+      {"a whole chunk without filters", false, 0, false},
+      {"ten bytes shuffled and deflated", true, 0, true},
+      {"a byte short shuffled and deflated", true, -1, false},
+      {"a whole chunk shuffled and deflated", true, 0, false},
+  };
+  const std::string leapFile = std::string(KIVO_DATA_DIR) + "/leapsec.dat";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TinyProduct p(dir.file("pipeline.h5"));
+    p.head("AMSR2-L1B", 0);
+    for (const Dataset& d : datasets) {
+      const int rank = d.columns == 0 ? 1 : 2;
+      const hsize_t dims[2] = {kRows, d.columns};
+      const hsize_t chunk[2] = {kChunkRows, d.columns};
+      const hid_t space = H5Screate_simple(rank, dims, nullptr);
+      const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+      H5Pset_chunk(dcpl, rank, chunk);
+      if (c.shuffleDeflate) {
+        H5Pset_shuffle(dcpl);
+        H5Pset_deflate(dcpl, 4);
+      }
+      const hid_t ds = H5Dcreate2(static_cast<hid_t>(p.fileId()), d.name, d.type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+      ASSERT_GE(ds, 0);
+      const std::size_t chunkBytes = kChunkRows * (d.columns == 0 ? 1 : d.columns) * H5Tget_size(d.type);
+      std::vector<unsigned char> plain(c.tiny ? 10 : chunkBytes + c.sizeChange, 0x10);
+      for (const hsize_t row : {hsize_t{0}, kRows - kChunkRows}) {
+        std::vector<unsigned char> stored = row == 0 ? std::vector<unsigned char>(chunkBytes, 0x10) : plain;
+        if (c.shuffleDeflate) {
+          uLongf packed = compressBound(static_cast<uLong>(stored.size()));
+          std::vector<unsigned char> z(packed);
+          ASSERT_EQ(compress2(z.data(), &packed, stored.data(), static_cast<uLong>(stored.size()), 1), Z_OK);
+          z.resize(packed);
+          stored = std::move(z);
+        }
+        const hsize_t offset[2] = {row, 0};
+        ASSERT_GE(H5Dwrite_chunk(ds, H5P_DEFAULT, 0, offset, stored.size(), stored.data()), 0);
+      }
+      if (d.columns != 512) {
+        const float scale = d.columns == 0 ? 1.0f : 0.01f;
+        const hid_t scalar = H5Screate(H5S_SCALAR);
+        const hid_t attr = H5Acreate2(ds, "SCALE FACTOR", H5T_IEEE_F32LE, scalar, H5P_DEFAULT, H5P_DEFAULT);
+        H5Awrite(attr, H5T_NATIVE_FLOAT, &scale);
+        H5Aclose(attr);
+        H5Sclose(scalar);
+      }
+      H5Dclose(ds);
+      H5Pclose(dcpl);
+      H5Sclose(space);
+    }
+    Open product(p.close());
+    const bool whole = !c.tiny && c.sizeChange == 0;
+    const auto expected = [&](int rows) { return whole ? rows : io::kErrRead; };
+    std::vector<io::ScanTimeRecord> times;
+    std::vector<std::uint8_t> quality;
+    std::vector<float> values;
+    EXPECT_EQ(io::getScanTime(product.get(), io::kAllScans, io::kAllScans, times, leapFile), expected(kRows));
+    EXPECT_EQ(io::getScanQuality(product.get(), quality, io::kAllScans, io::kAllScans, 10460), expected(kRows));
+    EXPECT_EQ(io::getData(product.get(), values, io::kAllScans, io::kAllScans, 11180), expected(kRows * 50));
+    // The rows of the sound first chunk still read.
+    EXPECT_EQ(io::getScanTime(product.get(), 1, kChunkRows, times, leapFile), static_cast<int>(kChunkRows));
+    EXPECT_EQ(io::getData(product.get(), values, 1, kChunkRows, 11180), static_cast<int>(kChunkRows * 50));
   }
 }
 
