@@ -347,13 +347,15 @@ TEST_F(Faults, FullDiskDuringAKmzAndAnHdf5Cut) {
       frame->runCommand(c.command);
     };
 
-    // The size of the complete file tells where the limits fall.
+    // The size of the complete file tells where the limits fall. The KML inside a KMZ names
+    // its pictures by the time of the save, so the next KMZ may compress a few bytes shorter:
+    // the last limit stays well inside the file rather than at its last byte.
     save();
     ASSERT_TRUE(messages.entries().empty());
     ASSERT_TRUE(fs::exists(target));
     const auto size = static_cast<rlim_t>(fs::file_size(target));
     writeBytes(target, "the previous file");
-    for (rlim_t limit : {rlim_t{1024}, size / 2, size - 1}) {
+    for (rlim_t limit : {rlim_t{1024}, size / 2, size - size / 16}) {
       SCOPED_TRACE("limit " + std::to_string(limit));
       {
         FileSizeLimit full(limit);
